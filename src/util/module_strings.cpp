@@ -1,0 +1,26 @@
+#include "util/module_strings.h"
+
+#include "draxel/rx.h"
+
+namespace {
+void* g_moduleResources = nullptr;
+}
+
+void mappix::setModuleResourceHandle(void* handle) { g_moduleResources = handle; }
+void* mappix::moduleResourceHandle() { return g_moduleResources; }
+
+KvString loadResourceString(unsigned id) {
+    // Switch the host's resource source to ours for the one load, and put it back whatever
+    // happens.
+    struct Restore {
+        void* previous = kvrxGetResourceHandle();
+        ~Restore() { kvrxSetResourceHandle(previous); }
+    } restore;
+    kvrxSetResourceHandle(g_moduleResources);
+    int len = kvrxLoadString(id, nullptr, 0);
+    if (len <= 0) return {};
+    KvString text(static_cast<size_t>(len) + 1, L'\0');
+    int got = kvrxLoadString(id, text.data(), len + 1);
+    text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    return text;
+}
