@@ -15,9 +15,10 @@ bool KvRxPgxApp::processAttach(void* instance, void*) {
     // The resource library sits next to the module file (the file that holds this object).
     std::string folder = platform::folderOfAddress(static_cast<const void*>(this));
     if (folder.empty()) folder = ".";
-    std::wstring wname(name);
-    std::string narrowName(wname.begin(), wname.end());
-    m_resources = platform::loadLibrary(folder + "/" + narrowName);
+    std::string path = folder;
+    path.push_back('/');
+    for (const wchar_t* c = name; *c; ++c) path.push_back(static_cast<char>(*c));
+    m_resources = platform::loadLibrary(path);
     if (m_resources) return true;
     KvString text = kvutFormat(L"FATAL ERROR: Unable to load file '%s'. %s.\nPress OK to abort.", name,
                                KvUt::GetSystemErrorMessage().c_str());
