@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "draxel/documents.h"
 #include "draxel/sun.h"
 #include "draxel_testing/host_testing.h"
+#include "draxel/rx.h"
+#include "location/geo_location_command.h"
 #include "location/sun_update.h"
 
 using namespace draxel_testing;
@@ -148,6 +151,45 @@ TEST_F(SunUpdateTest, DateIsTakenAndOtherDrawingsSunsAreLeftAlone) {
     EXPECT_EQ(foreign->altitude(), 0);
     EXPECT_EQ(foreign->sunDirection().z, 1);
     foreign->close();
+}
+
+TEST_F(SunUpdateTest, UpdateSunTurnsTheActiveSunThroughTheSceneModules) {
+    KvGeoLocationCommand cmd;
+    ASSERT_EQ(cmd.readFromDrawing(db), 1);
+    clearEvents();
+    cmd.updateSun();
+    auto activeSunId = reinterpret_cast<KvActiveSunIdFn>(
+        kvrxDynamicLinker()->getSymbolAddress(L"SceneUI_Service", "ActiveSunId"));
+    ASSERT_NE(activeSunId, nullptr);
+    KvDbObjectId sunId;
+    ASSERT_EQ(activeSunId(sunId, false), Drxl::eOk);
+    KvDbObjectPointer<KvDbSun> sun(sunId, KvDb::kForRead);
+    ASSERT_TRUE(sun);
+    double alt = 0, az = 0;
+    KvGeVector3d dir;
+    ASSERT_EQ(computeSunDirection(db, sun->dateTime(), sun->isDayLightSavingsOn(), alt, az, dir), 0);
+    EXPECT_NEAR(sun->altitude(), alt / kDeg, 1e-9);
+    EXPECT_NEAR(sun->azimuth(), az / kDeg, 1e-9);
+    EXPECT_NEAR(sun->sunDirection().y, dir.y, 1e-12);
+    const auto log = events();
+    EXPECT_NE(std::find(log.begin(), log.end(), L"loadModule KvSceneUI.pgx"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), L"loadModule KvSceneOE.odm"), log.end());
+}
+
+TEST_F(SunUpdateTest, WithoutTheSceneModulesNothingHappens) {
+    for (const wchar_t* missing : {L"KvSceneUI.pgx", L"KvSceneOE.odm"}) {
+        HostSession fresh;
+        setModuleLoadFails(missing, true);
+        KvGeoLocationCommand cmd;
+        ASSERT_EQ(cmd.readFromDrawing(kvdbWorkingDatabase()), 1);
+        clearEvents();
+        clearTranscript();
+        cmd.updateSun();
+        const auto log = events();
+        EXPECT_EQ(std::find(log.begin(), log.end(), L"createSun"), log.end()) << missing;
+        EXPECT_EQ(transcript(), L"");
+        setModuleLoadFails(missing, false);
+    }
 }
 
 }  // namespace
