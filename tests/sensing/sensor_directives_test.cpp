@@ -20,9 +20,8 @@ ScriptRun runScript(const std::string& script) {
     std::filesystem::create_directories(dir);
     const std::filesystem::path file = dir / "session.drx";
     std::ofstream(file) << script;
-    // The exit code says whether a directive failed; leak checking of the host is not what
-    // this looks at (a library it loads keeps a small allocation to the end of the process).
-    const std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 ") + MAPPIX_BIN_DIR + "/draxel --script " +
+    // The exit code says whether a directive failed (or the host was left unclean).
+    const std::string command = std::string(MAPPIX_BIN_DIR) + "/draxel --script " +
                                 file.string() + " 2>/dev/null";
     ScriptRun run{-1, ""};
     if (FILE* pipe = popen(command.c_str(), "r")) {
