@@ -23,6 +23,16 @@ const tlsid::CertificateAuthority& testAuthority();
 const std::string& testAuthorityPemPath();
 
 struct Answer {
+    Answer() = default;
+    Answer(int status_, std::string body_, std::string contentType_ = "application/json")
+        : status(status_), body(std::move(body_)), contentType(std::move(contentType_)) {}
+    Answer& withDelay(int ms) { delayMs = ms; return *this; }
+    Answer& withReset(long bytes) { resetAfter = bytes; return *this; }
+    Answer& withHeader(std::string name, std::string value) {
+        headers.emplace_back(std::move(name), std::move(value));
+        return *this;
+    }
+
     int status = 200;
     std::string body;
     std::string contentType = "application/json";
@@ -42,7 +52,10 @@ class HttpsTestServer {
 public:
     // Listens on 127.0.0.1 with a certificate for 127.0.0.1 and localhost signed by the authority
     // (the process's test authority by default).
-    explicit HttpsTestServer(const tlsid::CertificateAuthority* authority = nullptr, int threads = 64);
+    // With loopbackNames false the certificate names only "elsewhere.invalid", for tests of
+    // host-name checks.
+    explicit HttpsTestServer(const tlsid::CertificateAuthority* authority = nullptr, int threads = 64,
+                             bool loopbackNames = true);
     ~HttpsTestServer();
     HttpsTestServer(const HttpsTestServer&) = delete;
     HttpsTestServer& operator=(const HttpsTestServer&) = delete;
@@ -84,8 +97,9 @@ private:
     std::thread m_thread;
 };
 
-// An HTTP proxy on 127.0.0.1 that tunnels CONNECT to loopback targets. With credentials set it
-// answers 407 (Basic) to every CONNECT that does not carry them.
+// A proxy on 127.0.0.1 that tunnels to loopback targets: HTTP CONNECT, and SOCKS 5 (without
+// authentication) on the same port. With credentials set it answers 407 (Basic) to every
+// CONNECT that does not carry them.
 class ConnectProxy {
 public:
     explicit ConnectProxy(std::string user = {}, std::string password = {});
@@ -98,11 +112,13 @@ public:
     // CONNECT requests seen, and how many were tunnelled.
     int attempts() const { return m_attempts.load(); }
     int tunnels() const { return m_tunnels.load(); }
+    int socksAttempts() const { return m_socksAttempts.load(); }
     // "user:password" of each CONNECT that carried Basic credentials, in order.
     std::vector<std::string> credentialsSeen() const;
 
 private:
     void serve(int client);
+    bool serveSocks(int client);
 
     std::string m_expected;  // "user:password", empty for none
     int m_listen = -1;
@@ -110,6 +126,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_attempts{0};
     std::atomic<int> m_tunnels{0};
+    std::atomic<int> m_socksAttempts{0};
     mutable std::mutex m_lock;
     std::vector<std::string> m_seen;
     std::vector<int> m_sockets;
