@@ -362,7 +362,7 @@ bool ImageryService::start(std::string* error) {
     if (!d.options.outDir.empty() && !d.options.productKey.empty()) {
         std::ofstream reg(registryPath(), std::ios::trunc);
         reg << "# Settings for the sample imagery service on " << hostPort() << "\n"
-            << "[HKEY_CURRENT_USER\\" << d.options.productKey << "]\n"
+            << "[HKEY_LOCAL_MACHINE\\" << d.options.productKey << "]\n"
             << "ImageryMetadataHost = sz:" << hostPort() << "\n"
             << "MapProviderKey_imagery = sz:" << d.options.key << "\n"
             << "CertificateAuthorityBundle = sz:" << caPath() << "\n";
