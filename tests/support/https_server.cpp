@@ -43,7 +43,7 @@ const std::string& testAuthorityPemPath() {
 
 struct HttpsTestServer::Impl {
     std::unique_ptr<tlsid::Identity> identity;
-    std::unique_ptr<httplib::SSLServer> server;
+    std::unique_ptr<httplib::Server> server;
     std::thread thread;
     mutable std::mutex lock;
     std::condition_variable stopped;
@@ -103,14 +103,18 @@ struct HttpsTestServer::Impl {
     }
 };
 
-HttpsTestServer::HttpsTestServer(const tlsid::CertificateAuthority* authority, int threads, bool loopbackNames)
-    : m_impl(std::make_unique<Impl>()) {
-    const auto& ca = authority ? *authority : testAuthority();
-    m_impl->identity = loopbackNames ? ca.issue("127.0.0.1", {"localhost"}, {"127.0.0.1"})
-                                     : ca.issue("elsewhere.invalid", {"elsewhere.invalid"}, {});
-    if (!m_impl->identity) return;
-    m_impl->server =
-        std::make_unique<httplib::SSLServer>(m_impl->identity->certificate.get(), m_impl->identity->key.get());
+HttpsTestServer::HttpsTestServer(const ServerOptions& options) : m_impl(std::make_unique<Impl>()), m_tls(options.tls) {
+    if (options.tls) {
+        const auto& ca = options.authority ? *options.authority : testAuthority();
+        m_impl->identity = options.loopbackNames ? ca.issue("127.0.0.1", {"localhost"}, {"127.0.0.1"})
+                                                 : ca.issue("elsewhere.invalid", {"elsewhere.invalid"}, {});
+        if (!m_impl->identity) return;
+        m_impl->server = std::make_unique<httplib::SSLServer>(m_impl->identity->certificate.get(),
+                                                              m_impl->identity->key.get());
+    } else {
+        m_impl->server = std::make_unique<httplib::Server>();
+    }
+    const int threads = options.threads;
     auto& s = *m_impl->server;
     if (!s.is_valid()) return;
     s.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };

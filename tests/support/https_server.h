@@ -48,14 +48,22 @@ struct SeenRequest {
     std::multimap<std::string, std::string> params;
 };
 
+struct ServerOptions {
+    // Signs the server's certificate; the process's test authority when null.
+    const tlsid::CertificateAuthority* authority = nullptr;
+    // Requests served at once (a transfer pool's test wants many).
+    int threads = 64;
+    // False: the certificate names only "elsewhere.invalid", for tests of host-name checks.
+    bool loopbackNames = true;
+    // False: plain HTTP.
+    bool tls = true;
+};
+
 class HttpsTestServer {
 public:
-    // Listens on 127.0.0.1 with a certificate for 127.0.0.1 and localhost signed by the authority
-    // (the process's test authority by default).
-    // With loopbackNames false the certificate names only "elsewhere.invalid", for tests of
-    // host-name checks.
-    explicit HttpsTestServer(const tlsid::CertificateAuthority* authority = nullptr, int threads = 64,
-                             bool loopbackNames = true);
+    // Listens on 127.0.0.1 (HTTPS with a certificate for 127.0.0.1 and localhost, unless the
+    // options say otherwise).
+    explicit HttpsTestServer(const ServerOptions& options = {});
     ~HttpsTestServer();
     HttpsTestServer(const HttpsTestServer&) = delete;
     HttpsTestServer& operator=(const HttpsTestServer&) = delete;
@@ -63,7 +71,9 @@ public:
     bool running() const { return m_port > 0; }
     int port() const { return m_port; }
     std::string hostPort() const { return "127.0.0.1:" + std::to_string(m_port); }
-    std::string url(const std::string& pathAndQuery) const { return "https://" + hostPort() + pathAndQuery; }
+    std::string url(const std::string& pathAndQuery) const {
+        return (m_tls ? "https://" : "http://") + hostPort() + pathAndQuery;
+    }
 
     // The answer for an exact path; replaces an earlier one.
     void answer(const std::string& path, const Answer& a);
@@ -78,6 +88,7 @@ private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
     int m_port = 0;
+    bool m_tls = true;
 };
 
 // Accepts connections and never sends a byte, like a server that hangs.

@@ -84,7 +84,7 @@ TEST_F(HttpRequestTest, MethodsAndHeaders) {
 TEST_F(HttpRequestTest, PeersMustChainToTheConfiguredAuthority) {
     auto otherCa = tlsid::CertificateAuthority::create("Somebody Else");
     ASSERT_TRUE(otherCa);
-    testsupport::HttpsTestServer stranger(otherCa.get());
+    testsupport::HttpsTestServer stranger({otherCa.get()});
     ASSERT_TRUE(stranger.running());
     stranger.answer("/", Answer(200, "should not be read"));
     KvGeoHTTPRequest r;
@@ -95,7 +95,7 @@ TEST_F(HttpRequestTest, PeersMustChainToTheConfiguredAuthority) {
     EXPECT_EQ(stranger.hits("/"), 0);
 
     // The right authority, but a certificate for another name.
-    testsupport::HttpsTestServer misnamed(nullptr, 4, false);
+    testsupport::HttpsTestServer misnamed({nullptr, 4, false});
     misnamed.answer("/", Answer(200, "ok"));
     KvGeoHTTPRequest wrongName;
     EXPECT_FALSE(get(wrongName, misnamed.url("/")));
@@ -118,9 +118,15 @@ TEST_F(HttpRequestTest, RedirectsStayOnHttpAndHttps) {
     server.answer("/to-https", Answer(302, "").withHeader("Location", server.url("/final")));
     server.answer("/to-file", Answer(302, "").withHeader("Location", "file:///etc/passwd"));
     server.answer("/to-ftp", Answer(302, "").withHeader("Location", "ftp://127.0.0.1/x"));
+    testsupport::HttpsTestServer plain({nullptr, 4, true, false});
+    plain.answer("/p", Answer(200, "plain"));
+    server.answer("/to-http", Answer(302, "").withHeader("Location", plain.url("/p")));
     KvGeoHTTPRequest ok;
     EXPECT_TRUE(get(ok, server.url("/to-https")));
     EXPECT_EQ(bodyOf(ok), "arrived");
+    KvGeoHTTPRequest toHttp;
+    EXPECT_TRUE(get(toHttp, server.url("/to-http"))) << toHttp.errorText();
+    EXPECT_EQ(bodyOf(toHttp), "plain");
     for (const char* path : {"/to-file", "/to-ftp"}) {
         KvGeoHTTPRequest r;
         EXPECT_FALSE(get(r, server.url(path))) << path;
