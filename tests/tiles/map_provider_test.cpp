@@ -299,6 +299,31 @@ TEST(ImageServices, CorruptAndOversizedInputFailsCleanly) {
     EXPECT_EQ(services->createImage(0, 5, KvGiDataModel::kRgb), nullptr);
 }
 
+TEST(ImageServices, DecodesOnManyThreadsAtOnce) {
+    // Tile workers decode in parallel; each decode must stand on its own.
+    const std::string png = makePng(64, 48);
+    const std::string corrupt = png.substr(0, 100);
+    std::atomic<int> good{0}, refused{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 50; ++i) {
+                const std::string& bytes = i % 2 ? corrupt : png;
+                KvGiPixlaImage* image = getMvIntImgServices()->decode(bytes.data(), bytes.size(), kGiFormatPng);
+                KvGiImageBGRA32 out;
+                if (image && kvgiPixlaImageToKvGiImageBGRA32(*image, out) && out.width == 64 && out.pixels[0].r == 255)
+                    ++good;
+                else if (!image)
+                    ++refused;
+                delete[] out.pixels;
+                getMvIntImgServices()->freeImage(image);
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(good.load(), 100);
+    EXPECT_EQ(refused.load(), 100);
+}
+
 // The sample imagery service, started in this process.
 class ImageryServiceTest : public TileTest {
 protected:
