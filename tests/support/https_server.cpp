@@ -403,6 +403,7 @@ void ConnectProxy::serve(int client) {
         }
         ++m_attempts;
         std::string credentials;
+        bool carried = false;
         size_t pos = 0;
         while ((pos = head.find("\r\n", pos)) != std::string::npos) {
             pos += 2;
@@ -413,9 +414,10 @@ void ConnectProxy::serve(int client) {
             if (lowerAscii(line.substr(0, colon)) != "proxy-authorization") continue;
             std::string value = line.substr(colon + 1);
             value.erase(0, value.find_first_not_of(' '));
+            carried = true;
             if (lowerAscii(value.substr(0, 6)) == "basic ") credentials = decodeBase64(value.substr(6));
         }
-        if (!credentials.empty() || head.find("roxy-Authorization") != std::string::npos) {
+        if (carried) {
             std::lock_guard<std::mutex> guard(m_lock);
             m_seen.push_back(credentials);
         }

@@ -124,7 +124,8 @@ public:
     int attempts() const { return m_attempts.load(); }
     int tunnels() const { return m_tunnels.load(); }
     int socksAttempts() const { return m_socksAttempts.load(); }
-    // "user:password" of each CONNECT that carried Basic credentials, in order.
+    // "user:password" of each CONNECT that carried a Proxy-Authorization header, in order
+    // (empty when it was not Basic).
     std::vector<std::string> credentialsSeen() const;
 
 private:
