@@ -7,6 +7,7 @@
 #include "draxel/documents.h"
 #include "draxel/editor.h"
 #include "draxel/sysvars.h"
+#include "directives_network.h"
 #include "directives_sensing.h"
 #include "draxel_testing/host_testing.h"
 
@@ -113,6 +114,7 @@ Session::Session(std::istream& in, bool interactive) : m_in(in), m_interactive(i
         return true;
     });
     addSensingDirectives(*this);
+    addNetworkDirectives(*this);
 }
 
 void Session::addDirective(const std::wstring& name, const std::wstring& help, Directive fn) {
