@@ -1,7 +1,8 @@
 # Project-wide helpers. Sources are found by globbing, so adding a file to an area needs no
 # change here; CONFIGURE_DEPENDS makes the build notice new files.
 
-set(MAPPIX_WARNINGS -Wall -Wextra -Werror -Wno-unused-parameter)
+# g++ 12 reports -Wrestrict falsely on std::string assignment (a known compiler fault).
+set(MAPPIX_WARNINGS -Wall -Wextra -Werror -Wno-unused-parameter -Wno-restrict)
 
 function(mappix_glob out)
   set(files)

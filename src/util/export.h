@@ -1,4 +1,3 @@
 #pragma once
-// Marks the module's outside interface: everything else in Mappix.pgx is hidden.
-
+// What the module exports to the host and to other modules; everything else is hidden.
 #define MAPPIX_EXPORT __attribute__((visibility("default")))

@@ -80,6 +80,7 @@ public:
 
     struct Impl;
     explicit KvDbGeoCoordinateSystemTransformer(Impl* impl);
+    const Impl* impl() const { return m_impl; }
 
 private:
     KvDbGeoCoordinateSystemTransformer(const KvDbGeoCoordinateSystemTransformer&) = delete;

@@ -1,0 +1,158 @@
+// Documents, the document manager with its reactors, and document locks.
+
+#include <algorithm>
+
+#include "draxel/documents.h"
+#include "host_state.h"
+
+using namespace draxel_host;
+
+struct KvApDocument::Impl {};
+
+KvApDocument::KvApDocument(const KvString& name)
+    : m_name(name), m_db(std::make_unique<KvDbDatabase>()), m_impl(std::make_unique<Impl>()) {}
+KvApDocument::~KvApDocument() = default;
+
+KvRxClass* KvApDocManagerReactor::desc() {
+    static KvRxClass cls(L"KvApDocManagerReactor", KvRxObject::desc(), 0, 0, 0, nullptr, L"", L"");
+    return &cls;
+}
+
+void KvApDocManagerReactor::veto() { state().vetoed = true; }
+
+namespace {
+struct DocManagerObject : KvApDocManager {};
+DocManagerObject& docManager() {
+    static DocManagerObject m;
+    return m;
+}
+std::vector<KvApDocManagerReactor*> reactorsCopy() { return state().docReactors; }
+}  // namespace
+
+KvApDocManager* kvDocManagerPtr() { return &docManager(); }
+KvApDocument* kvCurDoc() { return state().current; }
+
+KvApDocument* KvApDocManager::curDocument() const { return state().current; }
+
+KvApDocument* KvApDocManager::document(const KvDbDatabase* db) const {
+    for (auto& d : state().documents)
+        if (d->database() == db) return d.get();
+    return nullptr;
+}
+
+KvArray<KvApDocument*> KvApDocManager::documents() const {
+    KvArray<KvApDocument*> out;
+    for (auto& d : state().documents) out.push_back(d.get());
+    return out;
+}
+
+size_t KvApDocManager::documentCount() const { return state().documents.size(); }
+
+bool KvApDocManager::isApplicationContext() const { return state().commandDepth == 0; }
+
+Drxl::ErrorStatus KvApDocManager::lockDocument(KvApDocument* doc, KvAp::DocLockMode mode, const wchar_t* globalCmd,
+                                               const wchar_t* localCmd, bool) {
+    if (!doc) return Drxl::eNoDocument;
+    State& s = state();
+    KvAp::DocLockMode previous = doc->lockMode();
+    const wchar_t* cmd = globalCmd ? globalCmd : L"";
+    for (auto* r : reactorsCopy()) r->documentLockModeWillChange(doc, previous, mode, mode, cmd);
+    doc->setLockModeInternal(mode);
+    s.vetoed = false;
+    for (auto* r : reactorsCopy()) r->documentLockModeChanged(doc, previous, mode, mode, cmd);
+    if (s.vetoed) {
+        s.vetoed = false;
+        doc->setLockModeInternal(previous);
+        for (auto* r : reactorsCopy()) r->documentLockModeChangeVetoed(doc, cmd);
+        return Drxl::eLockViolation;
+    }
+    record(L"lockDocument " + KvString(cmd));
+    return Drxl::eOk;
+}
+
+Drxl::ErrorStatus KvApDocManager::unlockDocument(KvApDocument* doc) {
+    if (!doc) return Drxl::eNoDocument;
+    KvAp::DocLockMode previous = doc->lockMode();
+    doc->setLockModeInternal(KvAp::kNotLocked);
+    for (auto* r : reactorsCopy()) r->documentLockModeChanged(doc, previous, KvAp::kNotLocked, KvAp::kNotLocked, L"");
+    state().vetoed = false;
+    return Drxl::eOk;
+}
+
+Drxl::ErrorStatus KvApDocManager::activateDocument(KvApDocument* doc) {
+    State& s = state();
+    if (!doc || document(doc->database()) != doc) return Drxl::eNoDocument;
+    if (s.current == doc) return Drxl::eOk;
+    if (s.current)
+        for (auto* r : reactorsCopy()) r->documentToBeDeactivated(s.current);
+    for (auto* r : reactorsCopy()) r->documentToBeActivated(doc);
+    s.current = doc;
+    for (auto* r : reactorsCopy()) r->documentBecameCurrent(doc);
+    for (auto* r : reactorsCopy()) r->documentActivated(doc);
+    return Drxl::eOk;
+}
+
+void KvApDocManager::addReactor(KvApDocManagerReactor* reactor) {
+    auto& v = state().docReactors;
+    if (!reactor || std::find(v.begin(), v.end(), reactor) != v.end()) return;
+    v.push_back(reactor);
+    record(L"addReactor DocManager");
+}
+
+void KvApDocManager::removeReactor(KvApDocManagerReactor* reactor) {
+    auto& v = state().docReactors;
+    auto it = std::find(v.begin(), v.end(), reactor);
+    if (it == v.end()) return;
+    v.erase(it);
+    record(L"removeReactor DocManager");
+}
+
+KvArray<KvApDocManagerReactor*> KvApDocManager::reactors() const { return state().docReactors; }
+
+KvAxDocLock::KvAxDocLock(KvDbDatabase* db, DocLockType) {
+    m_doc = kvDocManagerPtr()->document(db);
+    if (!m_doc) return;
+    // Inside a command the document is already locked for it.
+    if (!kvDocManagerPtr()->isApplicationContext()) {
+        m_status = Drxl::eOk;
+        m_doc = nullptr;
+        return;
+    }
+    m_status = kvDocManagerPtr()->lockDocument(m_doc, KvAp::kWrite);
+    if (m_status != Drxl::eOk) m_doc = nullptr;
+}
+
+KvAxDocLock::~KvAxDocLock() {
+    if (m_doc) kvDocManagerPtr()->unlockDocument(m_doc);
+}
+
+namespace draxel_testing {
+
+KvApDocument* newDocument(const KvString& name) {
+    State& s = state();
+    auto doc = std::make_unique<KvApDocument>(name);
+    KvApDocument* raw = doc.get();
+    for (auto* r : reactorsCopy()) r->documentCreateStarted(raw);
+    s.documents.push_back(std::move(doc));
+    for (auto* r : reactorsCopy()) r->documentCreated(raw);
+    kvDocManagerPtr()->activateDocument(raw);
+    return raw;
+}
+
+void closeDocument(KvApDocument* doc) {
+    State& s = state();
+    auto it = std::find_if(s.documents.begin(), s.documents.end(), [&](auto& d) { return d.get() == doc; });
+    if (it == s.documents.end()) return;
+    for (auto* r : reactorsCopy()) r->documentToBeDestroyed(doc);
+    KvString name = doc->fileName();
+    std::unique_ptr<KvApDocument> owned = std::move(*it);
+    s.documents.erase(it);
+    if (s.current == doc) {
+        s.current = nullptr;
+        if (!s.documents.empty()) kvDocManagerPtr()->activateDocument(s.documents.back().get());
+    }
+    owned.reset();
+    for (auto* r : reactorsCopy()) r->documentDestroyed(name.c_str());
+}
+
+}  // namespace draxel_testing

@@ -1,0 +1,245 @@
+// The dynamic linker: loading and unloading modules (real shared objects and the host's
+// built-in sibling modules), the symbols modules publish, and the host's string loader.
+
+#include <algorithm>
+
+#include "host_state.h"
+#include "platform/dynlib.h"
+
+using namespace draxel_host;
+
+struct KvRxDynamicLinker::Impl {
+    std::map<KvString, std::map<std::string, void*>> symbols;
+};
+
+KvRxDynamicLinker::KvRxDynamicLinker() : m_impl(std::make_unique<Impl>()) {}
+KvRxDynamicLinker::~KvRxDynamicLinker() = default;
+
+KvRxClass* KvRxDynamicLinker::desc() {
+    static KvRxClass cls(L"KvRxDynamicLinker", KvRxObject::desc(), 0, 0, 0, nullptr, L"", L"");
+    return &cls;
+}
+KvRxClass* KvRxDynamicLinker::isA() const { return desc(); }
+
+KvRxDynamicLinker* kvrxDynamicLinker() {
+    State& s = state();
+    auto it = s.owned.find(L"DynamicLinker");
+    if (it == s.owned.end()) {
+        auto linker = std::make_unique<KvRxDynamicLinker>();
+        KvRxDynamicLinker* raw = linker.get();
+        s.owned[L"DynamicLinker"] = std::move(linker);
+        s.sysRegistry.atPut(L"DynamicLinker", raw);
+        return raw;
+    }
+    return static_cast<KvRxDynamicLinker*>(it->second.get());
+}
+
+namespace {
+
+LoadedModule* findModule(const KvString& fileName) {
+    KvString key = lower(fileName);
+    for (auto& m : state().modules)
+        if (lower(m->fileName) == key) return m.get();
+    return nullptr;
+}
+
+std::string modulePath(const KvString& fileName) {
+    std::string folder = state().moduleFolder;
+    if (folder.empty()) folder = platform::folderOfAddress(reinterpret_cast<const void*>(&kvrxLoadModule));
+    std::string name = narrow(fileName);
+    if (!name.empty() && name[0] == '/') return name;
+    return folder + "/" + name;
+}
+
+void printLoad(bool printIt, const KvString& text) {
+    if (printIt) writeTranscript(text);
+}
+
+bool loadRealModule(const KvString& fileName, bool printIt) {
+    std::string path = modulePath(fileName);
+    void* handle = platform::loadLibrary(path);
+    if (!handle) {
+        printLoad(printIt, L"\nUnable to load " + fileName + L": " + widen(platform::lastLibraryError()) + L"\n");
+        return false;
+    }
+    auto module = std::make_unique<LoadedModule>();
+    module->fileName = fileName;
+    module->handle = handle;
+    module->moduleMain = reinterpret_cast<KvRxModuleMainFn>(platform::findSymbol(handle, "kvrxModuleMain"));
+    module->entry = reinterpret_cast<KvRxEntryPointFn>(platform::findSymbol(handle, "kvrxEntryPoint"));
+    if (!module->entry) {
+        printLoad(printIt, L"\n" + fileName + L" is not a module: no kvrxEntryPoint.\n");
+        platform::freeLibrary(handle);
+        return false;
+    }
+    // Process attach; a refused attach means the module does not load.
+    if (module->moduleMain && !module->moduleMain(handle, 1, nullptr)) {
+        record(L"attachFailed " + fileName);
+        platform::freeLibrary(handle);
+        return false;
+    }
+    LoadedModule* raw = module.get();
+    state().modules.push_back(std::move(module));
+    record(L"initApp " + fileName);
+    int rc = raw->entry(kInitAppMsg, raw);
+    if (rc != kRetOK) {
+        record(L"initFailed " + fileName);
+        if (raw->moduleMain) raw->moduleMain(handle, 0, nullptr);
+        auto& mods = state().modules;
+        mods.erase(std::find_if(mods.begin(), mods.end(), [&](auto& m) { return m.get() == raw; }));
+        platform::freeLibrary(handle);
+        printLoad(printIt, L"\nUnable to initialize " + fileName + L".\n");
+        return false;
+    }
+    printLoad(printIt, L"\n" + fileName + L" loaded.\n");
+    return true;
+}
+
+void unloadRealModule(LoadedModule* m, bool sendQuit) {
+    if (sendQuit) {
+        record(L"quitApp " + m->fileName);
+        m->entry(kQuitMsg, m);
+    }
+    record(L"unloadApp " + m->fileName);
+    m->entry(kUnloadAppMsg, m);
+    if (m->moduleMain) m->moduleMain(m->handle, 0, nullptr);
+    platform::freeLibrary(m->handle);
+}
+
+}  // namespace
+
+bool KvRxDynamicLinker::loadModule(const KvString& fileName, bool printIt, bool asCmd) {
+    State& s = state();
+    record(L"loadModule " + fileName);
+    if (LoadedModule* m = findModule(fileName)) {
+        ++m->refs;
+        return true;
+    }
+    if (isBuiltInModule(fileName)) {
+        if (s.failingModules.count(lower(fileName))) {
+            printLoad(printIt, L"\nUnable to load " + fileName + L".\n");
+            return false;
+        }
+        if (!loadBuiltInModule(fileName)) return false;
+        auto module = std::make_unique<LoadedModule>();
+        module->fileName = fileName;
+        module->builtIn = true;
+        s.modules.push_back(std::move(module));
+        return true;
+    }
+    return loadRealModule(fileName, printIt);
+}
+
+bool KvRxDynamicLinker::unloadModule(const KvString& fileName, bool printIt) {
+    record(L"unloadModule " + fileName);
+    LoadedModule* m = findModule(fileName);
+    if (!m) return false;
+    if (--m->refs > 0) return true;
+    if (m->builtIn) {
+        unloadBuiltInModule(m->fileName);
+    } else {
+        unloadRealModule(m, false);
+    }
+    auto& mods = state().modules;
+    mods.erase(std::find_if(mods.begin(), mods.end(), [&](auto& p) { return p.get() == m; }));
+    printLoad(printIt, L"\n" + fileName + L" unloaded.\n");
+    return true;
+}
+
+bool KvRxDynamicLinker::loadApp(const KvString& appName, bool printIt) {
+    record(L"loadApp " + appName);
+    return loadModule(appName, printIt, false);
+}
+
+bool KvRxDynamicLinker::isModuleLoaded(const KvString& fileName) const { return findModule(fileName) != nullptr; }
+
+KvArray<KvString> KvRxDynamicLinker::loadedModules() const {
+    KvArray<KvString> names;
+    for (auto& m : state().modules) names.push_back(m->fileName);
+    return names;
+}
+
+namespace {
+LoadedModule* moduleOfAppId(void* appId) {
+    for (auto& m : state().modules)
+        if (m.get() == appId) return m.get();
+    return nullptr;
+}
+}  // namespace
+
+bool KvRxDynamicLinker::unlockApplication(void* appId) {
+    record(L"unlockApplication");
+    LoadedModule* m = moduleOfAppId(appId);
+    if (!m) return false;
+    m->locked = false;
+    return true;
+}
+
+bool KvRxDynamicLinker::registerAppMultiDocAware(void* appId) {
+    record(L"registerAppMultiDocAware");
+    LoadedModule* m = moduleOfAppId(appId);
+    if (!m) return false;
+    m->mdiAware = true;
+    return true;
+}
+
+bool KvRxDynamicLinker::isApplicationLocked(void* appId) const {
+    LoadedModule* m = moduleOfAppId(appId);
+    return m && m->locked;
+}
+
+bool KvRxDynamicLinker::isAppMultiDocAware(void* appId) const {
+    LoadedModule* m = moduleOfAppId(appId);
+    return m && m->mdiAware;
+}
+
+void* KvRxDynamicLinker::getSymbolAddress(const KvString& serviceName, const char* symbol) const {
+    auto it = m_impl->symbols.find(serviceName);
+    if (it == m_impl->symbols.end()) return nullptr;
+    auto s = it->second.find(symbol);
+    return s == it->second.end() ? nullptr : s->second;
+}
+
+void KvRxDynamicLinker::registerSymbol(const KvString& serviceName, const char* symbol, void* address) {
+    m_impl->symbols[serviceName][symbol] = address;
+}
+
+void KvRxDynamicLinker::removeSymbols(const KvString& serviceName) { m_impl->symbols.erase(serviceName); }
+
+bool kvrxLoadModule(const wchar_t* fileName, bool printIt, bool asCmd) {
+    return kvrxDynamicLinker()->loadModule(fileName, printIt, asCmd);
+}
+
+bool kvrxUnloadModule(const wchar_t* fileName, bool printIt) {
+    return kvrxDynamicLinker()->unloadModule(fileName, printIt);
+}
+
+// Host shutdown: every module gets quit and unload, newest first.
+void draxelShutdownModules() {
+    auto& mods = state().modules;
+    while (!mods.empty()) {
+        LoadedModule* m = mods.back().get();
+        if (m->builtIn) {
+            unloadBuiltInModule(m->fileName);
+        } else {
+            unloadRealModule(m, true);
+        }
+        mods.pop_back();
+    }
+}
+
+void* kvrxGetResourceHandle() { return state().resourceHandle; }
+void kvrxSetResourceHandle(void* handle) { state().resourceHandle = handle; }
+
+int kvrxLoadString(unsigned id, wchar_t* buffer, int size) {
+    using LoadFn = int (*)(unsigned, wchar_t*, int);
+    void* handle = state().resourceHandle;
+    auto fn = handle ? reinterpret_cast<LoadFn>(platform::findSymbol(handle, "kvresLoadString")) : nullptr;
+    if (!fn) {
+        if (buffer && size > 0) buffer[0] = 0;
+        return 0;
+    }
+    return fn(id, buffer, size);
+}
+
+KvString KvUt::GetSystemErrorMessage() { return widen(platform::lastLibraryError()); }

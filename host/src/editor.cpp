@@ -1,0 +1,540 @@
+// The editor: the command-line printer, the command stack, running commands with the
+// host's flag rules, editor reactors and the prompts.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <cwctype>
+#include <sstream>
+
+#include "draxel/editor.h"
+#include "host_state.h"
+
+using namespace draxel_host;
+
+// ---------------------------------------------------------------- printf
+
+namespace {
+
+// The host's real format: the shortest decimal text, with at most `digits` significant
+// digits, that reads back as the same number.
+KvString formatHostReal(double v, int digits) {
+    if (digits <= 0 || digits > 17) digits = 17;
+    char buf[64];
+    for (int p = 1; p <= digits; ++p) {
+        std::snprintf(buf, sizeof buf, "%.*g", p, v);
+        if (std::strtod(buf, nullptr) == v) break;
+    }
+    return widen(buf);
+}
+
+KvString vformat(const wchar_t* format, va_list args) {
+    KvString out;
+    if (!format) return out;
+    const wchar_t* p = format;
+    while (*p) {
+        if (*p != L'%') {
+            out += *p++;
+            continue;
+        }
+        const wchar_t* start = p++;
+        if (*p == L'%') {
+            out += L'%';
+            ++p;
+            continue;
+        }
+        std::wstring flags;
+        while (*p && std::wcschr(L"-+ #0", *p)) flags += *p++;
+        int width = -1, precision = -1;
+        if (*p == L'*') {
+            width = va_arg(args, int);
+            ++p;
+        } else if (std::iswdigit(*p)) {
+            width = static_cast<int>(std::wcstol(p, const_cast<wchar_t**>(&p), 10));
+        }
+        if (*p == L'.') {
+            ++p;
+            if (*p == L'*') {
+                precision = va_arg(args, int);
+                ++p;
+            } else {
+                precision = static_cast<int>(std::wcstol(p, const_cast<wchar_t**>(&p), 10));
+            }
+        }
+        std::wstring length;
+        while (*p && std::wcschr(L"hlLqjzt", *p) && !(*p == L'q')) length += *p++;
+        wchar_t conv = *p ? *p++ : 0;
+        std::wstring spec = L"%" + flags;
+        if (width >= 0) spec += std::to_wstring(width);
+        if (precision >= 0) spec += L"." + std::to_wstring(precision);
+        wchar_t buf[512];
+        switch (conv) {
+            case L's': {
+                if (length == L"h") {
+                    const char* s = va_arg(args, const char*);
+                    KvString w = widen(s ? s : "(null)");
+                    std::swprintf(buf, 512, (spec + L"ls").c_str(), w.c_str());
+                    out += buf;
+                } else {
+                    const wchar_t* s = va_arg(args, const wchar_t*);
+                    KvString w = s ? s : L"(null)";
+                    if (width < 0 && precision < 0) {
+                        out += w;
+                    } else {
+                        std::swprintf(buf, 512, (spec + L"ls").c_str(), w.c_str());
+                        out += buf;
+                    }
+                }
+                break;
+            }
+            case L'c': {
+                wint_t c = va_arg(args, wint_t);
+                std::swprintf(buf, 512, (spec + L"lc").c_str(), c);
+                out += buf;
+                break;
+            }
+            case L'd': case L'i': case L'u': case L'x': case L'X': case L'o': {
+                std::wstring full = spec + length + conv;
+                if (length == L"ll" || length == L"j") {
+                    std::swprintf(buf, 512, full.c_str(), va_arg(args, long long));
+                } else if (length == L"l" || length == L"z" || length == L"t") {
+                    std::swprintf(buf, 512, full.c_str(), va_arg(args, long));
+                } else {
+                    std::swprintf(buf, 512, full.c_str(), va_arg(args, int));
+                }
+                out += buf;
+                break;
+            }
+            case L'f': case L'F': case L'e': case L'E': case L'g': case L'G': case L'a': case L'A': {
+                std::swprintf(buf, 512, (spec + conv).c_str(), va_arg(args, double));
+                out += buf;
+                break;
+            }
+            case L'q': {
+                // "%.<n>q<m>": m (one digit) is the unit mode; 0 is plain decimal.
+                if (*p && std::iswdigit(*p)) ++p;
+                out += formatHostReal(va_arg(args, double), precision);
+                break;
+            }
+            case L'p': {
+                std::swprintf(buf, 512, L"%p", va_arg(args, void*));
+                out += buf;
+                break;
+            }
+            default:
+                out.append(start, p);
+                break;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+int kvutPrintf(const wchar_t* format, ...) {
+    va_list args;
+    va_start(args, format);
+    KvString text = vformat(format, args);
+    va_end(args);
+    writeTranscript(text);
+    return static_cast<int>(text.size());
+}
+
+KvString kvutFormat(const wchar_t* format, ...) {
+    va_list args;
+    va_start(args, format);
+    KvString text = vformat(format, args);
+    va_end(args);
+    return text;
+}
+
+// ---------------------------------------------------------------- commands
+
+namespace {
+
+struct CommandTable : KvEdCommandStack {
+    std::vector<std::unique_ptr<KvEdCommand>> commands;  // registration order
+};
+
+CommandTable& commandTable() {
+    State& s = state();
+    auto it = s.owned.find(L"DRXL_REGISTERED_COMMANDS");
+    if (it == s.owned.end()) {
+        auto t = std::make_unique<CommandTable>();
+        CommandTable* raw = t.get();
+        s.owned[L"DRXL_REGISTERED_COMMANDS"] = std::move(t);
+        s.sysRegistry.atPut(L"DRXL_REGISTERED_COMMANDS", raw);
+        return *raw;
+    }
+    return *static_cast<CommandTable*>(it->second.get());
+}
+
+std::vector<KvString>& runningCommands(const KvApDocument* doc) {
+    static std::map<const KvApDocument*, std::vector<KvString>> stacks;
+    return stacks[doc];
+}
+
+short shortVar(const wchar_t* name) {
+    KvResBuf rb;
+    return kvedGetVar(name, &rb) == RTNORM ? rb.rint : 0;
+}
+
+}  // namespace
+
+KvEdCommandStack* KvEdCommandStack::get() { return &commandTable(); }
+
+Drxl::ErrorStatus KvEdCommandStack::addCommand(const wchar_t* group, const wchar_t* globalName,
+                                               const wchar_t* localName, int32_t flags, KvRxFunctionPtr func,
+                                               void*, int, void*, KvEdCommand** cmdOut) {
+    if (!group || !globalName || !func) return Drxl::eInvalidInput;
+    CommandTable& t = commandTable();
+    for (auto& c : t.commands)
+        if (lower(c->globalName()) == lower(globalName)) return Drxl::eDuplicateKey;
+    t.commands.push_back(
+        std::make_unique<KvEdCommand>(group, globalName, localName ? localName : globalName, flags, func));
+    if (cmdOut) *cmdOut = t.commands.back().get();
+    record(L"addCommand " + KvString(group) + L" " + globalName);
+    return Drxl::eOk;
+}
+
+Drxl::ErrorStatus KvEdCommandStack::removeCmd(const wchar_t* group, const wchar_t* globalName) {
+    CommandTable& t = commandTable();
+    for (auto it = t.commands.begin(); it != t.commands.end(); ++it) {
+        if ((*it)->groupName() == group && lower((*it)->globalName()) == lower(globalName)) {
+            t.commands.erase(it);
+            record(L"removeCmd " + KvString(group) + L" " + globalName);
+            return Drxl::eOk;
+        }
+    }
+    return Drxl::eKeyNotFound;
+}
+
+Drxl::ErrorStatus KvEdCommandStack::removeGroup(const wchar_t* group) {
+    CommandTable& t = commandTable();
+    size_t before = t.commands.size();
+    std::erase_if(t.commands, [&](auto& c) { return c->groupName() == group; });
+    record(L"removeGroup " + KvString(group));
+    return before == t.commands.size() ? Drxl::eKeyNotFound : Drxl::eOk;
+}
+
+KvEdCommand* KvEdCommandStack::lookupCmd(const KvString& name, bool global) const {
+    KvString key = lower(name);
+    for (auto& c : commandTable().commands)
+        if (lower(global ? c->globalName() : c->localName()) == key) return c.get();
+    return nullptr;
+}
+
+KvArray<const KvEdCommand*> KvEdCommandStack::commands() const {
+    KvArray<const KvEdCommand*> out;
+    for (auto& c : commandTable().commands) out.push_back(c.get());
+    return out;
+}
+
+KvString kvedGetCommandForDocument(const KvApDocument* doc) {
+    auto& stack = runningCommands(doc);
+    return stack.empty() ? KvString() : stack.back();
+}
+
+bool kvedRunCommand(const KvString& typed) {
+    State& s = state();
+    KvEdCommandStack* stack = KvEdCommandStack::get();
+    KvEdCommand* cmd = nullptr;
+    if (!typed.empty() && typed[0] == L'_') {
+        cmd = stack->lookupCmd(typed.substr(1), true);
+    } else {
+        cmd = stack->lookupCmd(typed, false);
+        if (!cmd) cmd = stack->lookupCmd(typed, true);
+    }
+    if (!cmd) {
+        kvutPrintf(L"\nUnknown command \"%s\".\n", typed.c_str());
+        return false;
+    }
+    int32_t flags = cmd->commandFlags();
+    if ((flags & KvCmd::kNoPaperSpace) && shortVar(L"TILEMODE") == 0 && shortVar(L"CVPORT") == 1) {
+        kvutPrintf(L"\n** Command not allowed in paper space **\n");
+        return false;
+    }
+    if ((flags & KvCmd::kNoBlockEditor) && shortVar(L"BLOCKEDITOR") == 1) {
+        kvutPrintf(L"\n** Command not allowed in the block editor **\n");
+        return false;
+    }
+    if (!(flags & KvCmd::kUsePickSet)) s.pickfirst.clear();
+    const KvString global = cmd->globalName();
+    KvApDocument* doc = s.current;
+    auto reactors = s.editorReactors;
+    for (KvEditorReactor* r : reactors) r->commandWillStart(global.c_str());
+    // The command's own document lock; a reactor may veto it, which stops the command.
+    if (doc) {
+        Drxl::ErrorStatus es = kvDocManagerPtr()->lockDocument(doc, KvAp::kAutoWrite, global.c_str(), global.c_str());
+        if (es != Drxl::eOk) {
+            for (KvEditorReactor* r : std::vector<KvEditorReactor*>(s.editorReactors)) r->commandCancelled(global.c_str());
+            return false;
+        }
+    }
+    runningCommands(doc).push_back(global);
+    ++s.commandDepth;
+    cmd->functionAddr()();
+    --s.commandDepth;
+    runningCommands(doc).pop_back();
+    if (doc && s.current == doc) kvDocManagerPtr()->unlockDocument(doc);
+    for (KvEditorReactor* r : std::vector<KvEditorReactor*>(s.editorReactors)) r->commandEnded(global.c_str());
+    return true;
+}
+
+// ---------------------------------------------------------------- reactors
+
+KvRxClass* KvEditorReactor::desc() {
+    static KvRxClass cls(L"KvEditorReactor", KvRxObject::desc(), 0, 0, 0, nullptr, L"", L"");
+    return &cls;
+}
+KvRxClass* KvEditorReactor2::desc() {
+    static KvRxClass cls(L"KvEditorReactor2", KvEditorReactor::desc(), 0, 0, 0, nullptr, L"", L"");
+    return &cls;
+}
+KvRxClass* KvEditorReactor3::desc() {
+    static KvRxClass cls(L"KvEditorReactor3", KvEditorReactor2::desc(), 0, 0, 0, nullptr, L"", L"");
+    return &cls;
+}
+
+KvRxClass* KvEdInputPointMonitor::desc() {
+    static KvRxClass cls(L"KvEdInputPointMonitor", KvRxObject::desc(), 0, 0, 0, nullptr, L"", L"");
+    return &cls;
+}
+
+namespace {
+struct EditorObject : KvEditor {};
+}  // namespace
+
+KvEditor* KvEditor::get() {
+    State& s = state();
+    auto it = s.owned.find(L"KvEditor");
+    if (it == s.owned.end()) {
+        auto e = std::make_unique<EditorObject>();
+        KvEditor* raw = e.get();
+        s.owned[L"KvEditor"] = std::move(e);
+        s.sysRegistry.atPut(L"KvEditor", raw);
+        return raw;
+    }
+    return static_cast<KvEditor*>(it->second.get());
+}
+
+void KvEditor::addReactor(KvEditorReactor* reactor) {
+    auto& v = state().editorReactors;
+    if (!reactor || std::find(v.begin(), v.end(), reactor) != v.end()) return;
+    v.push_back(reactor);
+    record(L"addReactor KvEditor");
+}
+
+void KvEditor::removeReactor(KvEditorReactor* reactor) {
+    auto& v = state().editorReactors;
+    auto it = std::find(v.begin(), v.end(), reactor);
+    if (it == v.end()) return;
+    v.erase(it);
+    record(L"removeReactor KvEditor");
+}
+
+KvArray<KvEditorReactor*> KvEditor::reactors() const { return state().editorReactors; }
+
+// ---------------------------------------------------------------- prompts
+
+namespace {
+
+struct PromptKeywords {
+    std::vector<KvString> keywords;
+    int flags = 0;
+};
+
+// Takes (and clears) what kvedInitGet set for this prompt.
+PromptKeywords takeInitGet() {
+    State& s = state();
+    PromptKeywords k;
+    k.flags = s.initGetFlags;
+    std::wistringstream in(s.initGetKeywords);
+    KvString word;
+    while (in >> word) k.keywords.push_back(word);
+    s.initGetFlags = 0;
+    s.initGetKeywords.clear();
+    return k;
+}
+
+// The abbreviation of a keyword is its capital letters ("First" -> "F"); any prefix of the
+// whole keyword that is at least the abbreviation also matches.
+std::optional<KvString> matchKeyword(const PromptKeywords& k, const KvString& answer) {
+    if (answer.empty()) return std::nullopt;
+    KvString a = lower(answer);
+    for (const KvString& kw : k.keywords) {
+        KvString abbrev;
+        for (wchar_t c : kw)
+            if (std::iswupper(c) || std::iswdigit(c)) abbrev += c;
+        KvString l = lower(kw);
+        if (a == l) return kw;
+        if (l.compare(0, a.size(), a) == 0 && a.size() >= std::max<size_t>(1, abbrev.size())) return kw;
+    }
+    return std::nullopt;
+}
+
+enum class Answer { kValue, kNone, kCancel };
+
+// Writes the prompt, takes the next answer and echoes it.
+Answer ask(const wchar_t* prompt, KvString& text) {
+    if (prompt) writeTranscript(prompt);
+    std::optional<KvString> a = nextAnswer();
+    if (!a) {
+        writeTranscript(L"*Cancel*\n");
+        return Answer::kCancel;
+    }
+    writeTranscript(*a + L"\n");
+    if (*a == L"^C") return Answer::kCancel;
+    text = *a;
+    return text.empty() ? Answer::kNone : Answer::kValue;
+}
+
+bool parseNumbers(const KvString& text, std::vector<double>& out) {
+    out.clear();
+    std::wstringstream in(text);
+    KvString part;
+    while (std::getline(in, part, L',')) {
+        wchar_t* end = nullptr;
+        double v = std::wcstod(part.c_str(), &end);
+        if (end == part.c_str()) return false;
+        while (*end && std::iswspace(*end)) ++end;
+        if (*end) return false;
+        out.push_back(v);
+    }
+    return !out.empty();
+}
+
+int retries() { return 8; }
+
+}  // namespace
+
+int kvedInitGet(int flags, const wchar_t* keywords) {
+    state().initGetFlags = flags;
+    state().initGetKeywords = keywords ? keywords : L"";
+    return RTNORM;
+}
+
+int kvedGetInput(KvString& keyword) {
+    keyword = state().lastKeyword;
+    return RTNORM;
+}
+
+int kvedGetKword(const wchar_t* prompt, KvString& result) {
+    PromptKeywords k = takeInitGet();
+    for (int i = 0; i < retries(); ++i) {
+        KvString text;
+        Answer a = ask(i == 0 ? prompt : L"Invalid option keyword.\n", text);
+        if (a == Answer::kCancel) return RTCAN;
+        if (a == Answer::kNone) {
+            if (k.flags & KvEdInit::kNoNull) continue;
+            result.clear();
+            return RTNONE;
+        }
+        if (auto kw = matchKeyword(k, text)) {
+            result = *kw;
+            return RTNORM;
+        }
+    }
+    return RTCAN;
+}
+
+int kvedGetString(int, const wchar_t* prompt, KvString& result) {
+    takeInitGet();
+    KvString text;
+    Answer a = ask(prompt, text);
+    if (a == Answer::kCancel) return RTCAN;
+    result = text;
+    return RTNORM;
+}
+
+namespace {
+template <class Parse>
+int askValue(const wchar_t* prompt, const KvString& errorText, Parse parse) {
+    PromptKeywords k = takeInitGet();
+    for (int i = 0; i < retries(); ++i) {
+        KvString text;
+        Answer a = ask(i == 0 ? prompt : errorText.c_str(), text);
+        if (a == Answer::kCancel) return RTCAN;
+        if (a == Answer::kNone) {
+            if (k.flags & KvEdInit::kNoNull) continue;
+            return RTNONE;
+        }
+        if (auto kw = matchKeyword(k, text)) {
+            state().lastKeyword = *kw;
+            return RTKWORD;
+        }
+        if (parse(text)) return RTNORM;
+    }
+    return RTCAN;
+}
+}  // namespace
+
+int kvedGetInt(const wchar_t* prompt, int& result) {
+    return askValue(prompt, L"Requires an integer value.\n", [&](const KvString& t) {
+        wchar_t* end = nullptr;
+        long v = std::wcstol(t.c_str(), &end, 10);
+        if (end == t.c_str() || *end) return false;
+        result = static_cast<int>(v);
+        return true;
+    });
+}
+
+int kvedGetReal(const wchar_t* prompt, double& result) {
+    return askValue(prompt, L"Requires numeric value.\n", [&](const KvString& t) {
+        std::vector<double> v;
+        if (!parseNumbers(t, v) || v.size() != 1) return false;
+        result = v[0];
+        return true;
+    });
+}
+
+int kvedGetPoint(const KvGePoint3d* basePoint, const wchar_t* prompt, KvGePoint3d& result) {
+    return askValue(prompt, L"Invalid point.\n", [&](const KvString& t) {
+        std::vector<double> v;
+        if (!parseNumbers(t, v) || v.size() < 2 || v.size() > 3) return false;
+        result = KvGePoint3d(v[0], v[1], v.size() == 3 ? v[2] : (basePoint ? basePoint->z : 0.0));
+        return true;
+    });
+}
+
+int kvedGetCorner(const KvGePoint3d* basePoint, const wchar_t* prompt, KvGePoint3d& result) {
+    return kvedGetPoint(basePoint, prompt, result);
+}
+
+int kvedGetAngle(const KvGePoint3d* basePoint, const wchar_t* prompt, double& radians) {
+    return askValue(prompt, L"Requires valid numeric angle or second point.\n", [&](const KvString& t) {
+        std::vector<double> v;
+        if (!parseNumbers(t, v)) return false;
+        if (v.size() == 1) {
+            radians = v[0] * M_PI / 180.0;
+            return true;
+        }
+        if (v.size() >= 2 && basePoint) {
+            radians = std::atan2(v[1] - basePoint->y, v[0] - basePoint->x);
+            return true;
+        }
+        return false;
+    });
+}
+
+// ---------------------------------------------------------------- idle
+
+bool kvedRegisterOnIdleWinMsg(KvIdleCallback callback) {
+    auto& v = state().idleCallbacks;
+    if (!callback || std::find(v.begin(), v.end(), callback) != v.end()) return false;
+    v.push_back(callback);
+    record(L"registerOnIdle");
+    return true;
+}
+
+bool kvedRemoveOnIdleWinMsg(KvIdleCallback callback) {
+    auto& v = state().idleCallbacks;
+    auto it = std::find(v.begin(), v.end(), callback);
+    if (it == v.end()) return false;
+    v.erase(it);
+    record(L"removeOnIdle");
+    return true;
+}

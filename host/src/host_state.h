@@ -1,0 +1,108 @@
+#pragma once
+// The host's process-wide state. One instance; startHost and stopHost make it anew.
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "draxel/documents.h"
+#include "draxel/editor.h"
+#include "draxel/run_loop.h"
+#include "draxel/rx.h"
+#include "draxel/sysvars.h"
+#include "draxel_testing/host_testing.h"
+
+namespace draxel_host {
+
+struct LoadedModule {
+    KvString fileName;
+    bool builtIn = false;
+    void* handle = nullptr;  // dlopen handle of a real module
+    KvRxEntryPointFn entry = nullptr;
+    KvRxModuleMainFn moduleMain = nullptr;
+    int refs = 1;
+    bool locked = true;
+    bool mdiAware = false;
+};
+
+struct PostedTask {
+    int64_t id;
+    morvane::draxel::base::threading::RunLoopTask task;
+};
+
+struct State {
+    // framework
+    KvRxDictionary sysRegistry;
+    std::map<KvString, std::unique_ptr<KvRxObject>> owned;  // host-owned registry objects
+    bool background = false;
+    void* resourceHandle = nullptr;
+
+    // modules
+    std::string moduleFolder;
+    std::set<KvString> failingModules;
+    std::vector<std::unique_ptr<LoadedModule>> modules;  // load order
+
+    // command line
+    std::mutex transcriptMutex;
+    KvString transcript;
+    std::function<void(const KvString&)> transcriptSink;
+    std::deque<KvString> answers;
+    std::function<std::optional<KvString>()> answerSource;
+    KvString initGetKeywords;
+    int initGetFlags = 0;
+    KvString lastKeyword;
+
+    // events and records
+    std::mutex eventsMutex;
+    std::vector<KvString> events;
+    std::vector<draxel_testing::MessageBoxRecord> messageBoxes;
+    int geoMarkerUpdates = 0;
+
+    // idle and run loop
+    std::vector<KvIdleCallback> idleCallbacks;
+    std::mutex runLoopMutex;
+    std::deque<PostedTask> posted;
+    int64_t nextTaskId = 1;
+    std::thread::id mainThread;
+
+    // documents
+    std::vector<std::unique_ptr<KvApDocument>> documents;
+    KvApDocument* current = nullptr;
+    std::vector<KvApDocManagerReactor*> docReactors;
+    bool vetoed = false;
+    std::vector<KvEditorReactor*> editorReactors;
+    int commandDepth = 0;
+    std::vector<KvDbObjectId> pickfirst;
+};
+
+State& state();
+void record(const KvString& event);
+void writeTranscript(const KvString& text);
+std::optional<KvString> nextAnswer();
+
+// Built-in sibling modules.
+bool loadBuiltInModule(const KvString& fileName);
+void unloadBuiltInModule(const KvString& fileName);
+bool isBuiltInModule(const KvString& fileName);
+
+// Host pieces that need setting up for a fresh host.
+void installSystemVariables();
+void resetFrameworkObjects();
+
+// Every class the host itself defines.
+std::vector<KvRxClass*> hostClasses();
+
+// Lowercase copy for case-insensitive names.
+KvString lower(const KvString& s);
+std::string narrow(const KvString& s);
+KvString widen(const std::string& s);
+
+}  // namespace draxel_host

@@ -1,0 +1,72 @@
+// The main thread's run loop: tasks posted from any thread, run when the loop is pumped.
+
+#include <algorithm>
+
+#include "host_state.h"
+
+using namespace draxel_host;
+using morvane::draxel::base::threading::RunLoopTask;
+using morvane::draxel::base::threading::RunLoopTaskImp;
+
+RunLoopTaskImp::~RunLoopTaskImp() = default;
+
+int64_t kvedExecuteOnMainThread(const RunLoopTask& task, bool) {
+    State& s = state();
+    std::lock_guard lock(s.runLoopMutex);
+    int64_t id = s.nextTaskId++;
+    s.posted.push_back({id, task});
+    return id;
+}
+
+bool kvedRemoveRunLoopTask(int64_t taskId) {
+    State& s = state();
+    std::lock_guard lock(s.runLoopMutex);
+    auto it = std::find_if(s.posted.begin(), s.posted.end(), [&](const PostedTask& t) { return t.id == taskId; });
+    if (it == s.posted.end()) return false;
+    s.posted.erase(it);
+    return true;
+}
+
+bool kvedIsMainThread() { return std::this_thread::get_id() == state().mainThread; }
+
+namespace draxel_testing {
+
+int runPostedTasks() {
+    State& s = state();
+    if (!kvedIsMainThread()) kvrx_abort(L"Run loop pumped off the main thread");
+    // Only the tasks posted before this pass run now; tasks they post wait for the next.
+    size_t count;
+    {
+        std::lock_guard lock(s.runLoopMutex);
+        count = s.posted.size();
+    }
+    int ran = 0;
+    for (size_t i = 0; i < count; ++i) {
+        RunLoopTask task;
+        {
+            std::lock_guard lock(s.runLoopMutex);
+            if (s.posted.empty()) break;
+            task = s.posted.front().task;
+            s.posted.pop_front();
+        }
+        task.run();
+        ++ran;
+    }
+    return ran;
+}
+
+size_t postedTaskCount() {
+    State& s = state();
+    std::lock_guard lock(s.runLoopMutex);
+    return s.posted.size();
+}
+
+int pump() {
+    int ran = runPostedTasks();
+    for (KvIdleCallback cb : std::vector<KvIdleCallback>(state().idleCallbacks)) cb();
+    return ran;
+}
+
+void setMainThread() { state().mainThread = std::this_thread::get_id(); }
+
+}  // namespace draxel_testing

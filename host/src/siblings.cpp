@@ -1,0 +1,126 @@
+// The host's built-in sibling modules, loaded by file name like real ones: the proxy
+// credential store ("KvQuillon.pgx"), the block-editor module ("KvOstrel.pgx"), the
+// geographic object enabler ("KvGeoLocationOE.kcm"), the scene modules and the view tools.
+
+#include <cwchar>
+#include <map>
+
+#include "draxel/geo_map.h"
+#include "host_state.h"
+
+using namespace draxel_host;
+
+void draxelClearGeoEventReactor();
+
+namespace {
+
+// ---- proxy credential store: in memory, keyed by proxy host and port ----
+
+struct Credentials {
+    KvString user, password;
+};
+
+std::map<std::pair<KvString, int>, Credentials>& credentialStore() {
+    static std::map<std::pair<KvString, int>, Credentials> store;
+    return store;
+}
+
+bool copyOut(const KvString& text, wchar_t* buffer, int size) {
+    if (!buffer || size <= 0 || text.size() + 1 > static_cast<size_t>(size)) return false;
+    std::wmemcpy(buffer, text.c_str(), text.size() + 1);
+    return true;
+}
+
+bool quillonGetProxyCredentials(const wchar_t* host, int port, wchar_t* user, int userSize, wchar_t* password,
+                                int passwordSize) {
+    if (!host) return false;
+    auto it = credentialStore().find({host, port});
+    if (it == credentialStore().end()) return false;
+    if (!copyOut(it->second.user, user, userSize) || !copyOut(it->second.password, password, passwordSize)) {
+        if (user && userSize > 0) user[0] = 0;
+        if (password && passwordSize > 0) password[0] = 0;
+        return false;
+    }
+    return true;
+}
+
+bool quillonSetProxyCredentials(const wchar_t* host, int port, const wchar_t* user, const wchar_t* password) {
+    if (!host || !user || !password) return false;
+    credentialStore()[{host, port}] = {user, password};
+    record(L"storeProxyCredentials " + KvString(host));
+    return true;
+}
+
+struct BuiltIn {
+    bool (*load)();
+    void (*unload)();
+};
+
+bool loadQuillon() {
+    kvrxRegisterService(L"QUILLON");
+    KvRxDynamicLinker* linker = kvrxDynamicLinker();
+    linker->registerSymbol(L"QUILLON", "KvQuillonGetProxyCredentials",
+                           reinterpret_cast<void*>(&quillonGetProxyCredentials));
+    linker->registerSymbol(L"QUILLON", "KvQuillonSetProxyCredentials",
+                           reinterpret_cast<void*>(&quillonSetProxyCredentials));
+    return true;
+}
+
+void unloadQuillon() {
+    kvrxDynamicLinker()->removeSymbols(L"QUILLON");
+    if (KvRxObject* s = kvrxServiceDictionary()->remove(L"QUILLON")) delete s;
+}
+
+bool loadNothing() { return true; }
+void unloadNothing() {}
+
+void registerOeClasses();
+void unregisterOeClasses();
+
+bool loadOe() {
+    registerOeClasses();
+    return true;
+}
+void unloadOe() { unregisterOeClasses(); }
+
+const std::map<KvString, BuiltIn>& builtIns() {
+    static const std::map<KvString, BuiltIn> table = {
+        {L"kvquillon.pgx", {loadQuillon, unloadQuillon}},
+        {L"kvostrel.pgx", {loadNothing, unloadNothing}},
+        {L"kvgeolocationoe.kcm", {loadOe, unloadOe}},
+        {L"kvsceneui.pgx", {loadNothing, unloadNothing}},
+        {L"kvsceneoe.odm", {loadNothing, unloadNothing}},
+        {L"kvvmtools.kcm", {loadNothing, unloadNothing}},
+    };
+    return table;
+}
+
+// The object enabler's classes appear in the class dictionary while it is loaded.
+void registerOeClasses() {
+    KvRxDictionary* classes = kvrxClassDictionary();
+    classes->atPut(KvDbGeoMap::desc()->name(), KvDbGeoMap::desc());
+    classes->atPut(KvDbGeoMapDef::desc()->name(), KvDbGeoMapDef::desc());
+}
+
+void unregisterOeClasses() {
+    KvRxDictionary* classes = kvrxClassDictionary();
+    classes->remove(KvDbGeoMap::desc()->name());
+    classes->remove(KvDbGeoMapDef::desc()->name());
+    draxelClearGeoEventReactor();
+}
+
+}  // namespace
+
+bool draxel_host::isBuiltInModule(const KvString& fileName) { return builtIns().count(lower(fileName)) != 0; }
+
+bool draxel_host::loadBuiltInModule(const KvString& fileName) {
+    auto it = builtIns().find(lower(fileName));
+    return it != builtIns().end() && it->second.load();
+}
+
+void draxel_host::unloadBuiltInModule(const KvString& fileName) {
+    auto it = builtIns().find(lower(fileName));
+    if (it != builtIns().end()) it->second.unload();
+}
+
+void draxelResetSiblings() { credentialStore().clear(); }

@@ -1,0 +1,92 @@
+#pragma once
+// The host's testing API: tests and the command-line host drive the host through it. The
+// module never includes this.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "draxel/documents.h"
+#include "draxel/kv_core.h"
+#include "draxel/sysvars.h"
+
+namespace draxel_testing {
+
+struct HostOptions {
+    bool backgroundMode = false;
+    // Folder in which kvrxLoadModule finds real modules; empty: the folder of libdraxel.
+    std::string moduleFolder;
+    // Name of the first drawing.
+    KvString drawingName = L"Drawing1.dwg";
+};
+
+// Starts a fresh host with one new drawing. Any earlier host state is torn down first.
+DRAXEL_API void startHost(const HostOptions& options = {});
+// Sends quit and unload to every loaded module (newest first), closes every document and
+// clears the host's state.
+DRAXEL_API void stopHost();
+DRAXEL_API bool hostStarted();
+
+class HostSession {
+public:
+    explicit HostSession(const HostOptions& options = {}) { startHost(options); }
+    ~HostSession() { stopHost(); }
+    HostSession(const HostSession&) = delete;
+    HostSession& operator=(const HostSession&) = delete;
+};
+
+// What the host recorded of the calls modules made into it, in order ("addCommand
+// GEO_LOCATION GEOMAP", "loadModule KvOstrel.pgx", ...).
+DRAXEL_API std::vector<KvString> events();
+DRAXEL_API void clearEvents();
+// Records an event of a host piece (host internals use this too).
+DRAXEL_API void recordEvent(const KvString& event);
+
+// The command-line transcript: prompts, printed text, echoed answers.
+DRAXEL_API KvString transcript();
+DRAXEL_API void clearTranscript();
+// Also hands every piece of text to the sink as it is written (the command-line host
+// prints it).
+DRAXEL_API void setTranscriptSink(std::function<void(const KvString&)> sink);
+
+// Prompt answers: a queue that prompts take from, then the source (when set). Without
+// either a prompt answers cancel. An answer "^C" cancels; an empty answer is Enter.
+DRAXEL_API void queueAnswers(const std::vector<KvString>& answers);
+DRAXEL_API void setAnswerSource(std::function<std::optional<KvString>()> source);
+DRAXEL_API size_t pendingAnswers();
+
+// Module loading.
+DRAXEL_API void setModuleFolder(const std::string& folder);
+DRAXEL_API std::string moduleFolder();
+// Makes a built-in sibling module (by file name) fail to load.
+DRAXEL_API void setModuleLoadFails(const KvString& fileName, bool fails);
+DRAXEL_API void setBackgroundMode(bool on);
+
+struct MessageBoxRecord {
+    KvString text;
+    KvString caption;
+    int icon;
+};
+DRAXEL_API std::vector<MessageBoxRecord> messageBoxes();
+
+// Runs the tasks posted to the main thread, then one idle message. Answers the number of
+// tasks run.
+DRAXEL_API int pump();
+// Runs posted tasks only.
+DRAXEL_API int runPostedTasks();
+DRAXEL_API size_t postedTaskCount();
+// Makes the calling thread the host's main thread.
+DRAXEL_API void setMainThread();
+
+// Documents.
+DRAXEL_API KvApDocument* newDocument(const KvString& name);
+DRAXEL_API void closeDocument(KvApDocument* doc);
+
+// Sets a system variable bypassing the read-only rule, with notification.
+DRAXEL_API int setSysVar(const KvString& name, const KvResBuf& value);
+
+// Number of times the host was asked to redraw its geographic marker.
+DRAXEL_API int geoMarkerUpdates();
+
+}  // namespace draxel_testing

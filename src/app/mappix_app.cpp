@@ -1,0 +1,93 @@
+#include "app/mappix_app.h"
+
+#include <curl/curl.h>
+
+#include "app/command_table.h"
+#include "app/runtime_classes.h"
+#include "dialog/map_dialog.h"
+#include "document/doc_manager_reactor.h"
+#include "document/editor_reactor.h"
+#include "document/tray_item.h"
+#include "draxel/documents.h"
+#include "draxel/geo_map.h"
+#include "livemap/map_manager_reactor.h"
+#include "mapimage/context_menu.h"
+#include "sensing/location_service.h"
+#include "tiles/tile_disk_cache.h"
+#include "util/module_strings.h"
+
+namespace {
+
+// In registration order.
+const KvGeoClassSpec kClasses[] = {
+    {L"KvGeoTile", L"KvGiDrawable", 0, 0, 0, nullptr, nullptr, nullptr},
+    {L"KvGeoCurrentLocationIndicator", L"KvGiDrawable", 0, 0, 0, nullptr, nullptr, nullptr},
+    {L"KvGeoCurrentLocationIndicatorIPMonitor", L"KvGeoTransientsIPMonitor", 0, 0, 0, nullptr, nullptr, nullptr},
+    {L"KvGeoEditorReactor", L"KvEditorReactor3", 0, 0, 0, &KvGeoEditorReactor::rxInit, nullptr, nullptr},
+    {L"KvGeoDocManagerReactor", L"KvApDocManagerReactor", 0, 0, 0, &KvGeoDocManagerReactor::rxInit, nullptr, nullptr},
+    {L"KvGeoBackupObject", L"KvDbObject", 31, 83, 0x400, nullptr, L"KvGeoBackupObject", L"Mappix"},
+    {L"KvGeoTransparentImage", L"KvGiDrawable", 0, 0, 0, nullptr, nullptr, nullptr},
+    {L"KvGeoAttributionsImage", L"KvGiDrawable", 0, 0, 0, nullptr, nullptr, nullptr},
+};
+
+// In deletion order.
+const wchar_t* const kClassDeletionOrder[] = {
+    L"KvGeoDocManagerReactor", L"KvGeoEditorReactor",   L"KvGeoTile",
+    L"KvGeoCurrentLocationIndicator", L"KvGeoCurrentLocationIndicatorIPMonitor", L"KvGeoBackupObject",
+    L"KvGeoTransparentImage", L"KvGeoAttributionsImage",
+};
+
+const wchar_t* const kSiblings[] = {L"KvQuillon.pgx", L"KvOstrel.pgx", L"KvGeoLocationOE.kcm"};
+
+}  // namespace
+
+MappixPgxApp& MappixPgxApp::instance() {
+    static MappixPgxApp app;
+    return app;
+}
+
+const KvGeoCommandEntry* MappixPgxApp::commandTable() const { return geoCommandTable(); }
+
+int MappixPgxApp::onInitApp(void* appId) {
+    int result = frameworkInit(appId);
+    kvrxLoadModule(L"KvQuillon.pgx", false, false);
+    if (!kvrxLoadModule(L"KvOstrel.pgx", false, false) || !kvrxLoadModule(L"KvGeoLocationOE.kcm", false, false)) {
+        // The host closes a module whose init fails: nothing of ours may stay registered.
+        frameworkUnload();
+        return kRetError;
+    }
+    mappix::setModuleResourceHandle(resourceHandle());
+    for (const KvGeoClassSpec& spec : kClasses) registerGeoClass(spec);
+    kvrxBuildClassHierarchy();
+    KvEditor::get()->addReactor(&KvGeoEditorReactor::instance());
+    kvDocManagerPtr()->addReactor(&KvGeoDocManagerReactor::instance());
+    KvGeoEventReactorMgr::setGeoEventReactor(&KvGeoEditorReactor::instance());
+    createLiveMapServices();
+    curl_global_init(CURL_GLOBAL_ALL);
+    kvedRegisterOnIdleWinMsg(&trayItemIdleRepaint);
+    registerMapImageContextMenu(appId);
+    return result;
+}
+
+int MappixPgxApp::onUnloadApp(void*) {
+    unregisterMapImageContextMenu();
+    deleteMapDialog();
+    kvedRemoveOnIdleWinMsg(&trayItemIdleRepaint);
+    destroyTrayItem();
+    destroyLocationService();
+    // Joins the tile pipeline's threads, so libcurl's global state can go next.
+    destroyLiveMapServices();
+    curl_global_cleanup();
+    KvGeoEventReactorMgr::setGeoEventReactor(nullptr);
+    kvDocManagerPtr()->removeReactor(&KvGeoDocManagerReactor::instance());
+    KvEditor::get()->removeReactor(&KvGeoEditorReactor::instance());
+    destroyTileDiskCache();
+    for (const wchar_t* name : kClassDeletionOrder) unregisterGeoClass(name);
+    for (const wchar_t* sibling : kSiblings) kvrxUnloadModule(sibling, false);
+    return frameworkUnload();
+}
+
+int MappixPgxApp::onQuit(void*) {
+    deleteMapDialog();
+    return kRetOK;
+}

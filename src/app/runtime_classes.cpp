@@ -1,0 +1,33 @@
+#include "app/runtime_classes.h"
+
+#include <map>
+#include <string>
+
+namespace {
+std::map<std::wstring, KvRxClass*>& registered() {
+    static std::map<std::wstring, KvRxClass*> classes;
+    return classes;
+}
+}  // namespace
+
+void registerGeoClass(const KvGeoClassSpec& spec) {
+    KvRxClass*& mine = registered()[spec.name];
+    KvRxObject* held = kvrxClassDictionary()->at(spec.name);
+    if (held && held == mine) return;
+    if (held) kvrx_abort(L"Class mismatch");
+    mine = newKvRxClass(spec.name, spec.parent, spec.dwgVersion, spec.maintVersion, spec.proxyFlags, spec.ctor,
+                        spec.dxfName, spec.appName);
+}
+
+void unregisterGeoClass(const wchar_t* name) {
+    auto it = registered().find(name);
+    if (it == registered().end() || !it->second) return;
+    // Only a class the host still holds as ours is deleted.
+    if (kvrxClassDictionary()->at(name) == it->second) deleteKvRxClass(it->second);
+    registered().erase(it);
+}
+
+KvRxClass* geoClass(const wchar_t* name) {
+    auto it = registered().find(name);
+    return it == registered().end() ? nullptr : it->second;
+}

@@ -1,0 +1,5 @@
+#pragma once
+// The context menu of map-image objects.
+
+void registerMapImageContextMenu(void* appId);
+void unregisterMapImageContextMenu();

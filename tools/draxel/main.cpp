@@ -1,0 +1,70 @@
+// draxel: the command-line host. Starts the host with one new drawing, loads Mappix.pgx,
+// runs a session from a script or the terminal and unloads the module at the end.
+
+#include <unistd.h>
+
+#include <clocale>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+
+#include "draxel/documents.h"
+#include "draxel/rx.h"
+#include "draxel_testing/host_testing.h"
+#include "script.h"
+
+namespace {
+
+void usage() {
+    std::cerr << "usage: draxel [--script FILE] [--module-folder DIR] [--background]\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "C.UTF-8");
+    std::string scriptPath, moduleFolder;
+    bool background = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--script" && i + 1 < argc) {
+            scriptPath = argv[++i];
+        } else if (a == "--module-folder" && i + 1 < argc) {
+            moduleFolder = argv[++i];
+        } else if (a == "--background") {
+            background = true;
+        } else {
+            usage();
+            return 2;
+        }
+    }
+
+    std::ifstream file;
+    std::istream* in = &std::cin;
+    if (!scriptPath.empty()) {
+        file.open(scriptPath);
+        if (!file) {
+            std::cerr << "draxel: cannot open script " << scriptPath << ": " << std::strerror(errno) << "\n";
+            return 2;
+        }
+        in = &file;
+    }
+    bool interactive = scriptPath.empty() && isatty(STDIN_FILENO);
+
+    draxel_testing::HostOptions options;
+    options.backgroundMode = background;
+    options.moduleFolder = moduleFolder;
+    draxel_testing::startHost(options);
+    draxel_testing::setTranscriptSink([](const KvString& text) { std::cout << draxel_cli::narrow(text) << std::flush; });
+
+    bool ok = kvrxLoadModule(L"Mappix.pgx", true);
+    draxel_cli::Session session(*in, interactive);
+    if (ok) ok = session.run();
+
+    // The host quits: every module gets quit and unload.
+    draxel_testing::stopHost();
+    std::wstring leaks = draxel_cli::leakReport();
+    std::cout << "\nHost leak report: " << (leaks.empty() ? "nothing left behind" : "\n" + draxel_cli::narrow(leaks))
+              << "\n";
+    return ok && leaks.empty() ? 0 : 1;
+}

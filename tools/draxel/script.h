@@ -1,0 +1,46 @@
+#pragma once
+// The command-line host's session: reads lines from a script or the terminal, runs commands,
+// hands the lines after a command to its prompts and carries out the host's own directives.
+
+#include <functional>
+#include <istream>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace draxel_cli {
+
+class Session {
+public:
+    explicit Session(std::istream& in, bool interactive);
+    // Runs every line; answers false when a directive failed (the session goes on).
+    bool run();
+    bool quitRequested() const { return m_quit; }
+
+    using Directive = std::function<bool(const std::wstring& args)>;
+    // Adds a directive ".name args".
+    void addDirective(const std::wstring& name, const std::wstring& help, Directive fn);
+
+private:
+    std::optional<std::wstring> nextLine(bool forPrompt);
+    bool directive(const std::wstring& line);
+
+    std::istream& m_in;
+    bool m_interactive;
+    bool m_quit = false;
+    bool m_ok = true;
+    struct Entry {
+        std::wstring help;
+        Directive fn;
+    };
+    std::map<std::wstring, Entry> m_directives;
+};
+
+// The host's leftovers after the module was unloaded: commands, services, classes, reactors,
+// idle callbacks and posted tasks that it did not take back. Empty when clean.
+std::wstring leakReport();
+
+std::wstring widen(const std::string& s);
+std::string narrow(const std::wstring& s);
+
+}  // namespace draxel_cli
