@@ -47,6 +47,9 @@ KvGeoHTTPRequest::KvGeoHTTPRequest() {
               curl_easy_setopt(m_curl, CURLOPT_PROXY_SSL_VERIFYPEER, 1L) == CURLE_OK &&
               curl_easy_setopt(m_curl, CURLOPT_PROXY_SSL_VERIFYHOST, 2L) == CURLE_OK &&
               curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+              // The system's answer decides about proxies; the library's own reading of the
+              // *_proxy variables would second-guess it.
+              curl_easy_setopt(m_curl, CURLOPT_NOPROXY, "") == CURLE_OK &&
               curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeoutMs)) == CURLE_OK &&
               curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK &&
               curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_TIME, stallSeconds) == CURLE_OK &&
