@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -21,6 +23,25 @@
 #include "util/utf8.h"
 
 namespace tiles2 {
+
+// Sets an environment variable for a scope and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
+        if (const char* old = std::getenv(name)) m_old = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (m_old)
+            ::setenv(m_name, m_old->c_str(), 1);
+        else
+            ::unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
 
 // Waits until pred holds; fails the test after a generous limit instead of hanging it.
 inline bool waitUntil(const std::function<bool()>& pred, int limitMs = 20000) {
