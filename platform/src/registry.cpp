@@ -32,6 +32,7 @@ struct Registry {
     std::map<std::wstring, Key> hives[2];  // by normalised path
     std::map<RegistryHandle, OpenKey> open;
     RegistryHandle nextHandle = 0x100;
+    std::function<void()> queryHook;
 };
 
 Registry& registry() {
@@ -161,6 +162,12 @@ long registryCloseKey(RegistryHandle key) {
 long registryQueryValue(RegistryHandle key, const std::wstring& name, uint32_t* type, uint8_t* data,
                         uint32_t* size) {
     Registry& r = registry();
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> guard(r.lock);
+        hook = r.queryHook;
+    }
+    if (hook) hook();
     std::lock_guard<std::mutex> guard(r.lock);
     auto open = r.open.find(key);
     if (open == r.open.end()) return kRegInvalidHandle;
@@ -238,6 +245,12 @@ void registryClear() {
     std::lock_guard<std::mutex> guard(r.lock);
     r.hives[0].clear();
     r.hives[1].clear();
+}
+
+void registrySetQueryHook(std::function<void()> hook) {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    r.queryHook = std::move(hook);
 }
 
 bool registryLoadText(const std::string& text, std::string* error) {

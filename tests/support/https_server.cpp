@@ -43,7 +43,7 @@ const std::string& testAuthorityPemPath() {
 
 struct HttpsTestServer::Impl {
     std::unique_ptr<tlsid::Identity> identity;
-    std::unique_ptr<httplib::SSLServer> server;
+    std::unique_ptr<httplib::Server> server;
     std::thread thread;
     mutable std::mutex lock;
     std::condition_variable stopped;
@@ -103,13 +103,18 @@ struct HttpsTestServer::Impl {
     }
 };
 
-HttpsTestServer::HttpsTestServer(const tlsid::CertificateAuthority* authority, int threads)
-    : m_impl(std::make_unique<Impl>()) {
-    const auto& ca = authority ? *authority : testAuthority();
-    m_impl->identity = ca.issue("127.0.0.1", {"localhost"}, {"127.0.0.1"});
-    if (!m_impl->identity) return;
-    m_impl->server =
-        std::make_unique<httplib::SSLServer>(m_impl->identity->certificate.get(), m_impl->identity->key.get());
+HttpsTestServer::HttpsTestServer(const ServerOptions& options) : m_impl(std::make_unique<Impl>()), m_tls(options.tls) {
+    if (options.tls) {
+        const auto& ca = options.authority ? *options.authority : testAuthority();
+        m_impl->identity = options.loopbackNames ? ca.issue("127.0.0.1", {"localhost"}, {"127.0.0.1"})
+                                                 : ca.issue("elsewhere.invalid", {"elsewhere.invalid"}, {});
+        if (!m_impl->identity) return;
+        m_impl->server = std::make_unique<httplib::SSLServer>(m_impl->identity->certificate.get(),
+                                                              m_impl->identity->key.get());
+    } else {
+        m_impl->server = std::make_unique<httplib::Server>();
+    }
+    const int threads = options.threads;
     auto& s = *m_impl->server;
     if (!s.is_valid()) return;
     s.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
@@ -272,9 +277,106 @@ std::vector<std::string> ConnectProxy::credentialsSeen() const {
     return m_seen;
 }
 
+namespace {
+
+// Reads exactly n bytes, waiting while the proxy runs.
+bool recvExactly(int fd, unsigned char* out, size_t n, const std::atomic<bool>& stop) {
+    while (n > 0) {
+        if (stop) return false;
+        if (!readable(fd)) continue;
+        ssize_t r = ::recv(fd, out, n, 0);
+        if (r <= 0) return false;
+        out += r;
+        n -= static_cast<size_t>(r);
+    }
+    return true;
+}
+
+int connectLoopback(int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        fd = -1;
+    }
+    return fd;
+}
+
+void relay(int a, int b, const std::atomic<bool>& stop) {
+    char chunk[4096];
+    pollfd fds[2] = {{a, POLLIN, 0}, {b, POLLIN, 0}};
+    while (!stop) {
+        if (::poll(fds, 2, 50) <= 0) continue;
+        for (int i = 0; i < 2; ++i) {
+            if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            ssize_t n = ::recv(fds[i].fd, chunk, sizeof chunk, 0);
+            if (n <= 0 || !sendAll(fds[1 - i].fd, chunk, static_cast<size_t>(n))) return;
+        }
+    }
+}
+
+}  // namespace
+
+bool ConnectProxy::serveSocks(int client) {
+    // SOCKS 5 without authentication, CONNECT only, to loopback (by address or by name).
+    unsigned char head[2];
+    if (!recvExactly(client, head, 2, m_stop)) return false;
+    std::vector<unsigned char> methods(head[1]);
+    if (!methods.empty() && !recvExactly(client, methods.data(), methods.size(), m_stop)) return false;
+    const unsigned char choice[2] = {5, 0};
+    if (!sendAll(client, reinterpret_cast<const char*>(choice), 2)) return false;
+    unsigned char request[4];
+    if (!recvExactly(client, request, 4, m_stop) || request[0] != 5 || request[1] != 1) return false;
+    ++m_attempts;
+    ++m_socksAttempts;
+    std::string host;
+    if (request[3] == 1) {
+        unsigned char ip[4];
+        if (!recvExactly(client, ip, 4, m_stop)) return false;
+        host = std::to_string(ip[0]) + "." + std::to_string(ip[1]) + "." + std::to_string(ip[2]) + "." +
+               std::to_string(ip[3]);
+    } else if (request[3] == 3) {
+        unsigned char len;
+        if (!recvExactly(client, &len, 1, m_stop)) return false;
+        host.resize(len);
+        if (len && !recvExactly(client, reinterpret_cast<unsigned char*>(host.data()), len, m_stop)) return false;
+    } else {
+        return false;
+    }
+    unsigned char portBytes[2];
+    if (!recvExactly(client, portBytes, 2, m_stop)) return false;
+    const int port = portBytes[0] << 8 | portBytes[1];
+    const bool loopback = host == "127.0.0.1" || host == "localhost";
+    int upstream = loopback ? connectLoopback(port) : -1;
+    unsigned char reply[10] = {5, static_cast<unsigned char>(upstream >= 0 ? 0 : 2), 0, 1, 127, 0, 0, 1, 0, 0};
+    if (!sendAll(client, reinterpret_cast<const char*>(reply), sizeof reply) || upstream < 0) {
+        if (upstream >= 0) ::close(upstream);
+        return false;
+    }
+    ++m_tunnels;
+    relay(client, upstream, m_stop);
+    ::close(upstream);
+    return true;
+}
+
 void ConnectProxy::serve(int client) {
     std::string buffer;
     char chunk[4096];
+    {
+        // A first byte of 5 is a SOCKS 5 greeting; anything else is HTTP.
+        unsigned char first = 0;
+        while (!m_stop && !readable(client)) {
+        }
+        if (m_stop || ::recv(client, &first, 1, MSG_PEEK) != 1) return;
+        if (first == 5) {
+            serveSocks(client);
+            ::shutdown(client, SHUT_RDWR);
+            return;
+        }
+    }
     for (;;) {
         // One request head per loop: a client that was told 407 may ask again on the same
         // connection.
@@ -301,6 +403,7 @@ void ConnectProxy::serve(int client) {
         }
         ++m_attempts;
         std::string credentials;
+        bool carried = false;
         size_t pos = 0;
         while ((pos = head.find("\r\n", pos)) != std::string::npos) {
             pos += 2;
@@ -311,9 +414,10 @@ void ConnectProxy::serve(int client) {
             if (lowerAscii(line.substr(0, colon)) != "proxy-authorization") continue;
             std::string value = line.substr(colon + 1);
             value.erase(0, value.find_first_not_of(' '));
+            carried = true;
             if (lowerAscii(value.substr(0, 6)) == "basic ") credentials = decodeBase64(value.substr(6));
         }
-        if (!credentials.empty() || head.find("roxy-Authorization") != std::string::npos) {
+        if (carried) {
             std::lock_guard<std::mutex> guard(m_lock);
             m_seen.push_back(credentials);
         }
@@ -333,13 +437,8 @@ void ConnectProxy::serve(int client) {
             sendAll(client, reply, std::strlen(reply));
             return;
         }
-        int upstream = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = htons(static_cast<uint16_t>(port));
-        if (upstream < 0 || ::connect(upstream, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-            if (upstream >= 0) ::close(upstream);
+        int upstream = connectLoopback(port);
+        if (upstream < 0) {
             const char* reply = "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
             sendAll(client, reply, std::strlen(reply));
             return;
@@ -351,17 +450,7 @@ void ConnectProxy::serve(int client) {
             ::close(upstream);
             return;
         }
-        pollfd fds[2] = {{client, POLLIN, 0}, {upstream, POLLIN, 0}};
-        while (!m_stop) {
-            if (::poll(fds, 2, 50) <= 0) continue;
-            bool closed = false;
-            for (int i = 0; i < 2 && !closed; ++i) {
-                if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-                ssize_t n = ::recv(fds[i].fd, chunk, sizeof chunk, 0);
-                if (n <= 0 || !sendAll(fds[1 - i].fd, chunk, static_cast<size_t>(n))) closed = true;
-            }
-            if (closed) break;
-        }
+        relay(client, upstream, m_stop);
         ::shutdown(client, SHUT_RDWR);
         ::close(upstream);
         return;

@@ -23,6 +23,16 @@ const tlsid::CertificateAuthority& testAuthority();
 const std::string& testAuthorityPemPath();
 
 struct Answer {
+    Answer() = default;
+    Answer(int status_, std::string body_, std::string contentType_ = "application/json")
+        : status(status_), body(std::move(body_)), contentType(std::move(contentType_)) {}
+    Answer& withDelay(int ms) { delayMs = ms; return *this; }
+    Answer& withReset(long bytes) { resetAfter = bytes; return *this; }
+    Answer& withHeader(std::string name, std::string value) {
+        headers.emplace_back(std::move(name), std::move(value));
+        return *this;
+    }
+
     int status = 200;
     std::string body;
     std::string contentType = "application/json";
@@ -38,11 +48,22 @@ struct SeenRequest {
     std::multimap<std::string, std::string> params;
 };
 
+struct ServerOptions {
+    // Signs the server's certificate; the process's test authority when null.
+    const tlsid::CertificateAuthority* authority = nullptr;
+    // Requests served at once (a transfer pool's test wants many).
+    int threads = 64;
+    // False: the certificate names only "elsewhere.invalid", for tests of host-name checks.
+    bool loopbackNames = true;
+    // False: plain HTTP.
+    bool tls = true;
+};
+
 class HttpsTestServer {
 public:
-    // Listens on 127.0.0.1 with a certificate for 127.0.0.1 and localhost signed by the authority
-    // (the process's test authority by default).
-    explicit HttpsTestServer(const tlsid::CertificateAuthority* authority = nullptr, int threads = 64);
+    // Listens on 127.0.0.1 (HTTPS with a certificate for 127.0.0.1 and localhost, unless the
+    // options say otherwise).
+    explicit HttpsTestServer(const ServerOptions& options = {});
     ~HttpsTestServer();
     HttpsTestServer(const HttpsTestServer&) = delete;
     HttpsTestServer& operator=(const HttpsTestServer&) = delete;
@@ -50,7 +71,9 @@ public:
     bool running() const { return m_port > 0; }
     int port() const { return m_port; }
     std::string hostPort() const { return "127.0.0.1:" + std::to_string(m_port); }
-    std::string url(const std::string& pathAndQuery) const { return "https://" + hostPort() + pathAndQuery; }
+    std::string url(const std::string& pathAndQuery) const {
+        return (m_tls ? "https://" : "http://") + hostPort() + pathAndQuery;
+    }
 
     // The answer for an exact path; replaces an earlier one.
     void answer(const std::string& path, const Answer& a);
@@ -65,6 +88,7 @@ private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
     int m_port = 0;
+    bool m_tls = true;
 };
 
 // Accepts connections and never sends a byte, like a server that hangs.
@@ -84,8 +108,9 @@ private:
     std::thread m_thread;
 };
 
-// An HTTP proxy on 127.0.0.1 that tunnels CONNECT to loopback targets. With credentials set it
-// answers 407 (Basic) to every CONNECT that does not carry them.
+// A proxy on 127.0.0.1 that tunnels to loopback targets: HTTP CONNECT, and SOCKS 5 (without
+// authentication) on the same port. With credentials set it answers 407 (Basic) to every
+// CONNECT that does not carry them.
 class ConnectProxy {
 public:
     explicit ConnectProxy(std::string user = {}, std::string password = {});
@@ -98,11 +123,14 @@ public:
     // CONNECT requests seen, and how many were tunnelled.
     int attempts() const { return m_attempts.load(); }
     int tunnels() const { return m_tunnels.load(); }
-    // "user:password" of each CONNECT that carried Basic credentials, in order.
+    int socksAttempts() const { return m_socksAttempts.load(); }
+    // "user:password" of each CONNECT that carried a Proxy-Authorization header, in order
+    // (empty when it was not Basic).
     std::vector<std::string> credentialsSeen() const;
 
 private:
     void serve(int client);
+    bool serveSocks(int client);
 
     std::string m_expected;  // "user:password", empty for none
     int m_listen = -1;
@@ -110,6 +138,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_attempts{0};
     std::atomic<int> m_tunnels{0};
+    std::atomic<int> m_socksAttempts{0};
     mutable std::mutex m_lock;
     std::vector<std::string> m_seen;
     std::vector<int> m_sockets;

@@ -83,6 +83,21 @@ TEST_F(RegistryTest, ReadsSeeTheValueAsItIsNow) {
     registryCloseKey(h);
 }
 
+TEST_F(RegistryTest, StringThatChangesBetweenTheTwoReadsIsAFailure) {
+    registrySetString(RegistryHive::kMachine, product, L"Folder", L"/a");
+    int queries = 0;
+    // Between the size query and the read the value grows past the buffer sized for it.
+    registrySetQueryHook([&] {
+        if (++queries == 2) registrySetString(RegistryHive::kMachine, product, L"Folder", L"/a/much/longer/path");
+    });
+    KvString s = L"preset";
+    EXPECT_FALSE(RegistryKey(L"Folder").getString(s));
+    EXPECT_EQ(s, L"");
+    registrySetQueryHook({});
+    EXPECT_TRUE(RegistryKey(L"Folder").getString(s));
+    EXPECT_EQ(s, L"/a/much/longer/path");
+}
+
 TEST_F(RegistryTest, FileFormat) {
     char path[] = "/tmp/mappix-registry-XXXXXX";
     int fd = mkstemp(path);

@@ -1,6 +1,7 @@
 #include "imagery_service.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <openssl/rand.h>
 #include <turbojpeg.h>
 
@@ -361,7 +362,7 @@ bool ImageryService::start(std::string* error) {
     if (!d.options.outDir.empty() && !d.options.productKey.empty()) {
         std::ofstream reg(registryPath(), std::ios::trunc);
         reg << "# Settings for the sample imagery service on " << hostPort() << "\n"
-            << "[HKEY_CURRENT_USER\\" << d.options.productKey << "]\n"
+            << "[HKEY_LOCAL_MACHINE\\" << d.options.productKey << "]\n"
             << "ImageryMetadataHost = sz:" << hostPort() << "\n"
             << "MapProviderKey_imagery = sz:" << d.options.key << "\n"
             << "CertificateAuthorityBundle = sz:" << caPath() << "\n";
@@ -385,5 +386,10 @@ std::string ImageryService::caPath() const { return m_impl->options.outDir + "/i
 std::string ImageryService::registryPath() const { return m_impl->options.outDir + "/registry.txt"; }
 int ImageryService::tilesMade() const { return m_impl->made.load(); }
 int ImageryService::tileRequests() const { return m_impl->requests.load(); }
+
+void releaseFontCaches() {
+    cairo_debug_reset_static_data();
+    FcFini();
+}
 
 }  // namespace imagery

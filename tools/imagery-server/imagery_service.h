@@ -45,4 +45,8 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
+// Frees the font caches the tile labels filled (Cairo's and fontconfig's), for leak checks at
+// the end of a process that ran the service; no text may be drawn afterwards.
+void releaseFontCaches();
+
 }  // namespace imagery

@@ -19,6 +19,7 @@
 // Every operation is thread-safe.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,9 @@ void registryDeleteValue(RegistryHive hive, const std::wstring& path, const std:
 void registryDeleteKey(RegistryHive hive, const std::wstring& path);
 // Empties both hives.
 void registryClear();
+// Runs before every value query, outside the registry's lock (tests use it to change a value
+// between two reads of a caller); an empty function removes it.
+void registrySetQueryHook(std::function<void()> hook);
 
 // Adds the entries of a registry file (format above) to the hives. False with a message naming
 // the file and line for the first line it cannot read; entries before it are kept.
