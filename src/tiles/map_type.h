@@ -1,11 +1,5 @@
 #pragma once
-// The kind of online map a viewport shows.
+// The kind of online map a viewport shows: 0 no map, 1 aerial, 2 road, 3 hybrid. The host's
+// map-image objects carry the same enumeration, so it is the host's type.
 
-#include <cstdint>
-
-enum KvGeoMapType : int32_t {
-    kOff = 0,     // no live map
-    kAerial = 1,  // aerial imagery
-    kRoad = 2,    // road map
-    kHybrid = 3,  // aerial imagery with labels
-};
+#include "draxel/geo_map_types.h"

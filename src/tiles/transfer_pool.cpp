@@ -1,0 +1,332 @@
+#include "tiles/transfer_pool.h"
+
+#include <chrono>
+#include <new>
+#include <thread>
+
+#include "tiles/proxy_cache.h"
+#include "tiles/tile_settings.h"
+#include "util/utf8.h"
+
+namespace {
+
+constexpr unsigned kStreamCapacity = 24576;
+constexpr curl_off_t kMaxReceiveBytesPerSecond = 262144;
+constexpr long kProxyAuthMethods = CURLAUTH_BASIC | CURLAUTH_DIGEST | CURLAUTH_NTLM;  // 11
+
+std::string proxyHostText(const KvString& host) {
+    std::string text = toUtf8(host);
+    // An IPv6 literal needs its brackets, or the library reads its colons as a port.
+    if (text.find(':') != std::string::npos && text.front() != '[') text = "[" + text + "]";
+    return text;
+}
+
+// A passing server error or rate limit says nothing about the tile: it must not be taken (and
+// cached) as the tile's content.
+bool isServerRefusal(long status) { return status >= 500 || status == 429; }
+
+void complete(const KvGeoHTTPTransferRequest& request, KvGeoMemoryStream* stream) {
+    if (request.completion) request.completion(stream);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+KvGeoHTTPTransfer::KvGeoHTTPTransfer(uint32_t timeoutMs) {
+    m_curl = curl_easy_init();
+    m_stream = new (std::nothrow) KvGeoMemoryStream(kStreamCapacity);
+    if (!m_curl) return;
+    curl_easy_setopt(m_curl, CURLOPT_MAX_RECV_SPEED_LARGE, kMaxReceiveBytesPerSecond);
+    curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(m_curl, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(m_curl, CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &KvGeoHTTPTransfer::writeCallback);
+    curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(m_curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs));
+    // Worker threads must not receive the library's signals.
+    curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(m_curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    const KvString caBundle = tiles_settings::caBundlePath();
+    if (!caBundle.empty()) {
+        const std::string path = toUtf8(caBundle);
+        curl_easy_setopt(m_curl, CURLOPT_CAINFO, path.c_str());
+        curl_easy_setopt(m_curl, CURLOPT_PROXY_CAINFO, path.c_str());
+    }
+}
+
+KvGeoHTTPTransfer::~KvGeoHTTPTransfer() {
+    delete m_stream;
+    if (m_curl) curl_easy_cleanup(m_curl);
+}
+
+bool KvGeoHTTPTransfer::prepare(int64_t id, const KvGeoHTTPTransferRequest& request) {
+    if (!isUsable()) return false;
+    m_id = id;
+    m_request = request;
+    m_stream->reset();
+    if (curl_easy_setopt(m_curl, CURLOPT_URL, request.url.c_str()) != CURLE_OK) return false;
+    curl_easy_setopt(m_curl, CURLOPT_PRIVATE, this);
+
+    ProxyAddress proxy;
+    KvGeoProxyCache* cache = KvGeoProxyCache::get();
+    if (cache && cache->findProxyForUrl(fromUtf8(request.url), proxy)) {
+        const std::string host = proxyHostText(proxy.host);
+        const long type = proxy.kind == ProxyKind::kSocks5 ? CURLPROXY_SOCKS5_HOSTNAME : CURLPROXY_HTTP;
+        curl_easy_setopt(m_curl, CURLOPT_PROXY, host.c_str());
+        curl_easy_setopt(m_curl, CURLOPT_PROXYPORT, static_cast<long>(proxy.port));
+        curl_easy_setopt(m_curl, CURLOPT_PROXYTYPE, type);
+        curl_easy_setopt(m_curl, CURLOPT_PROXYAUTH, kProxyAuthMethods);
+        ProxyCredentials credentials;
+        std::string user, password;
+        if (cache->findCredentials(proxy, credentials)) {
+            user = toUtf8(credentials.user);
+            password = toUtf8(credentials.password);
+        }
+        curl_easy_setopt(m_curl, CURLOPT_PROXYUSERNAME, user.c_str());
+        curl_easy_setopt(m_curl, CURLOPT_PROXYPASSWORD, password.c_str());
+    } else {
+        // Direct, whatever the environment's proxy variables say.
+        curl_easy_setopt(m_curl, CURLOPT_PROXY, "");
+    }
+    return true;
+}
+
+size_t KvGeoHTTPTransfer::writeCallback(char* bytes, size_t size, size_t count, void* data) {
+    auto* transfer = static_cast<KvGeoHTTPTransfer*>(data);
+    const size_t total = size * count;
+    if (total == 0) return 0;
+    if (!transfer || !transfer->m_stream || total > 0xffffffffu) return 0;
+    // Answering less than total ends the transfer with an error: a body cut short must not
+    // pass for the whole tile.
+    const unsigned appended = transfer->m_stream->appendData(bytes, static_cast<unsigned>(total));
+    return appended == total ? total : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+KvGeoHTTPTransferPool::KvGeoHTTPTransferPool(const KvGeoHTTPTransferLimits& limits) : m_limits(limits) {}
+
+KvGeoHTTPTransferPool::~KvGeoHTTPTransferPool() {
+    releaseHandles();
+    m_queue.clear();
+}
+
+void KvGeoHTTPTransferPool::enqueue(const std::vector<std::pair<int64_t, KvGeoHTTPTransferRequest>>& requests) {
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        for (const auto& [id, request] : requests) m_queue.insert_or_assign(id, request);
+    }
+    m_event.set();
+}
+
+void KvGeoHTTPTransferPool::cancel(const std::vector<int64_t>& ids) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    for (int64_t id : ids)
+        if (m_queue.erase(id) == 0) m_cancelled.push_back(id);
+}
+
+void KvGeoHTTPTransferPool::stop() {
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_stop = true;
+    }
+    m_event.set();
+}
+
+void KvGeoHTTPTransferPool::requeue(int64_t id, const KvGeoHTTPTransferRequest& request) {
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_queue.insert_or_assign(id, request);
+    }
+    m_event.set();
+}
+
+bool KvGeoHTTPTransferPool::stopped() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_stop;
+}
+
+void KvGeoHTTPTransferPool::run() {
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> guard(m_lock);
+            if (m_stop) break;
+            while (m_queue.empty() && !m_stop) {
+                guard.unlock();
+                const bool signalled = m_event.waitFor(m_limits.idleReleaseMs);
+                if (!signalled) releaseHandles();
+                guard.lock();
+            }
+            if (m_stop) break;
+        }
+        if (!m_multi) {
+            m_multi = curl_multi_init();
+            if (!m_multi) {
+                // Without the library nothing can run; the owners must not wait for ever.
+                failQueued();
+                continue;
+            }
+            curl_multi_setopt(m_multi, CURLMOPT_MAXCONNECTS, kMaxConnections);
+        }
+        transferLoop();
+        if (stopped()) break;
+    }
+    releaseHandles();
+}
+
+bool KvGeoHTTPTransferPool::perform(int& running) {
+    CURLMcode rc;
+    do {
+        rc = curl_multi_perform(m_multi, &running);
+    } while (rc == CURLM_CALL_MULTI_PERFORM);
+    return rc == CURLM_OK;
+}
+
+void KvGeoHTTPTransferPool::transferLoop() {
+    int running = 0;
+    startQueued();
+    bool healthy = perform(running);
+    if (healthy && !stopped()) {
+        while (running > 0) {
+            // A wait that fails is only a wait: the next pass performs (which also enforces the
+            // library's time-outs) and waits again.
+            if (curl_multi_poll(m_multi, nullptr, 0, static_cast<int>(kPollCapMs), nullptr) != CURLM_OK)
+                std::this_thread::sleep_for(std::chrono::milliseconds(kPollCapMs));
+            if (stopped()) break;
+            processCancels();
+            if (!(healthy = perform(running))) break;
+            processCompletions();
+            if (startQueued() > 0) {
+                for (;;) {
+                    if (!(healthy = perform(running))) break;
+                    if (processCompletions() == 0) break;
+                    if (startQueued() == 0) break;
+                }
+                if (!healthy) break;
+            }
+            if (stopped()) break;
+        }
+    }
+    processCompletions();
+    // At stop the owner is going away and wants nothing more; otherwise a transfer that is
+    // still attached (the library failed) must still answer.
+    abortAll(!stopped());
+}
+
+size_t KvGeoHTTPTransferPool::startQueued() {
+    if (m_active.size() >= kMaxActive) return 0;
+    size_t started = 0;
+    std::vector<KvGeoHTTPTransferRequest> refused;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        while (!m_queue.empty() && m_active.size() < kMaxActive) {
+            auto first = m_queue.begin();
+            const int64_t id = first->first;
+            KvGeoHTTPTransferRequest request = std::move(first->second);
+            m_queue.erase(first);
+
+            std::unique_ptr<KvGeoHTTPTransfer> transfer;
+            if (!m_idle.empty()) {
+                transfer = std::move(m_idle.back());
+                m_idle.pop_back();
+            } else {
+                transfer.reset(new (std::nothrow) KvGeoHTTPTransfer(m_limits.transferTimeoutMs));
+            }
+            if (transfer && transfer->prepare(id, request) &&
+                curl_multi_add_handle(m_multi, transfer->handle()) == CURLM_OK) {
+                m_active[id] = std::move(transfer);
+                ++started;
+            } else {
+                refused.push_back(std::move(request));
+            }
+        }
+    }
+    for (const auto& request : refused) complete(request, nullptr);
+    return started;
+}
+
+size_t KvGeoHTTPTransferPool::processCompletions() {
+    size_t handled = 0;
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(m_multi, &left)) {
+        if (message->msg != CURLMSG_DONE) continue;
+        CURL* handle = message->easy_handle;
+        if (!handle) break;
+        const CURLcode result = message->data.result;
+        ++handled;
+        KvGeoHTTPTransfer* owner = nullptr;
+        curl_easy_getinfo(handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&owner));
+        if (!owner) continue;
+        auto it = m_active.find(owner->id());
+        if (it == m_active.end() || it->second.get() != owner) continue;
+        std::unique_ptr<KvGeoHTTPTransfer> transfer = std::move(it->second);
+        m_active.erase(it);
+
+        long status = 0;
+        if (result == CURLE_OK) curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+        const bool removed = curl_multi_remove_handle(m_multi, handle) == CURLM_OK;
+        const KvGeoHTTPTransferRequest& request = transfer->request();
+        if (result == CURLE_OK && !isServerRefusal(status)) {
+            complete(request, transfer->stream());
+        } else if (result == CURLE_RECV_ERROR && request.retries < 1) {
+            KvGeoHTTPTransferRequest again = request;
+            again.retries += 1;
+            requeue(transfer->id(), again);
+        } else {
+            complete(request, nullptr);
+        }
+        if (removed)
+            m_idle.push_back(std::move(transfer));
+    }
+    return handled;
+}
+
+void KvGeoHTTPTransferPool::processCancels() {
+    std::vector<int64_t> ids;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        ids.swap(m_cancelled);
+    }
+    for (int64_t id : ids) {
+        auto it = m_active.find(id);
+        if (it == m_active.end()) continue;
+        std::unique_ptr<KvGeoHTTPTransfer> transfer = std::move(it->second);
+        m_active.erase(it);
+        detach(std::move(transfer));
+    }
+}
+
+void KvGeoHTTPTransferPool::abortAll(bool fail) {
+    auto active = std::move(m_active);
+    m_active.clear();
+    for (auto& [id, transfer] : active) {
+        const KvGeoHTTPTransferRequest request = transfer->request();
+        detach(std::move(transfer));
+        if (fail) complete(request, nullptr);
+    }
+}
+
+void KvGeoHTTPTransferPool::failQueued() {
+    std::map<int64_t, KvGeoHTTPTransferRequest> queue;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        queue.swap(m_queue);
+    }
+    for (const auto& [id, request] : queue) complete(request, nullptr);
+}
+
+void KvGeoHTTPTransferPool::detach(std::unique_ptr<KvGeoHTTPTransfer> transfer) {
+    if (m_multi && curl_multi_remove_handle(m_multi, transfer->handle()) == CURLM_OK)
+        m_idle.push_back(std::move(transfer));
+}
+
+void KvGeoHTTPTransferPool::releaseHandles() {
+    if (!m_multi) return;
+    for (auto& [id, transfer] : m_active) curl_multi_remove_handle(m_multi, transfer->handle());
+    m_active.clear();
+    m_idle.clear();
+    curl_multi_cleanup(m_multi);
+    m_multi = nullptr;
+}

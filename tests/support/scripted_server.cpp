@@ -1,0 +1,128 @@
+#include "scripted_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "https_server.h"
+
+namespace testsupport {
+
+struct ScriptedHttpsServer::Impl {
+    std::unique_ptr<tlsid::Identity> identity;
+    SSL_CTX* context = nullptr;
+    ~Impl() {
+        if (context) SSL_CTX_free(context);
+    }
+};
+
+ScriptedHttpsServer::ScriptedHttpsServer(std::function<ScriptedAnswer(const std::string&, int)> script)
+    : m_impl(std::make_unique<Impl>()), m_script(std::move(script)) {
+    m_impl->identity = testAuthority().issue("127.0.0.1", {"localhost"}, {"127.0.0.1"});
+    if (!m_impl->identity) std::abort();
+    m_impl->context = SSL_CTX_new(TLS_server_method());
+    if (!m_impl->context || SSL_CTX_use_certificate(m_impl->context, m_impl->identity->certificate.get()) != 1 ||
+        SSL_CTX_use_PrivateKey(m_impl->context, m_impl->identity->key.get()) != 1)
+        std::abort();
+
+    m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(m_listen, 64) != 0 || ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        std::abort();
+    m_port = ntohs(address.sin_port);
+    m_acceptor = std::thread([this] {
+        while (!m_stop) {
+            pollfd p{m_listen, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            const int client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) continue;
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_threads.emplace_back([this, client] { serve(client); });
+        }
+    });
+}
+
+ScriptedHttpsServer::~ScriptedHttpsServer() {
+    m_stop = true;
+    if (m_acceptor.joinable()) m_acceptor.join();
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        threads.swap(m_threads);
+    }
+    for (auto& t : threads) t.join();
+    ::close(m_listen);
+}
+
+int ScriptedHttpsServer::hits(const std::string& path) const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    auto it = m_hits.find(path);
+    return it == m_hits.end() ? 0 : it->second;
+}
+
+void ScriptedHttpsServer::serve(int client) {
+    SSL* ssl = SSL_new(m_impl->context);
+    SSL_set_fd(ssl, client);
+    auto finish = [&](bool reset) {
+        if (reset) {
+            // Close with a reset instead of an orderly end.
+            linger l{1, 0};
+            ::setsockopt(client, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+        } else {
+            SSL_shutdown(ssl);
+        }
+        SSL_free(ssl);
+        ::close(client);
+    };
+    if (SSL_accept(ssl) != 1) {
+        finish(false);
+        return;
+    }
+    std::string request;
+    char buffer[4096];
+    while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
+        const int n = SSL_read(ssl, buffer, sizeof buffer);
+        if (n <= 0) {
+            finish(false);
+            return;
+        }
+        request.append(buffer, static_cast<size_t>(n));
+    }
+    const size_t start = request.find(' ') + 1;
+    std::string path = request.substr(start, request.find(' ', start) - start);
+    path = path.substr(0, path.find('?'));
+    int n;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        n = ++m_hits[path];
+    }
+    const ScriptedAnswer a = m_script(path, n);
+    const std::string head = "HTTP/1.1 " + std::to_string(a.status) + " Scripted\r\nContent-Type: application/octet-stream\r\n" +
+                             "Content-Length: " + std::to_string(a.body.size()) + "\r\nConnection: close\r\n\r\n";
+    SSL_write(ssl, head.data(), static_cast<int>(head.size()));
+    const size_t total = a.resetAfter >= 0 && size_t(a.resetAfter) < a.body.size() ? size_t(a.resetAfter) : a.body.size();
+    const size_t chunk = a.chunkBytes ? a.chunkBytes : (total ? total : 1);
+    for (size_t offset = 0; offset < total && !m_stop; offset += chunk) {
+        const size_t count = std::min(chunk, total - offset);
+        if (SSL_write(ssl, a.body.data() + offset, static_cast<int>(count)) <= 0) break;
+        if (a.chunkPauseMs > 0 && offset + count < total)
+            std::this_thread::sleep_for(std::chrono::milliseconds(a.chunkPauseMs));
+    }
+    if (a.resetAfter >= 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ++m_answered;
+    finish(a.resetAfter >= 0);
+}
+
+}  // namespace testsupport

@@ -1,0 +1,184 @@
+#include "tiles/tile_fetcher.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tiles/tile_disk_cache.h"
+#include "tiles2_env.h"
+
+namespace {
+
+using tiles2::waitUntil;
+using Fetcher = KvGeoTileFetcher;
+
+struct Outcome {
+    int64_t id;
+    int32_t status;
+    uint32_t width, height;
+};
+
+class TileFetcherTest : public tiles2::TileEngineTest {
+protected:
+    void SetUp() override {
+        tiles2::TileEngineTest::SetUp();
+        m_fetcher = std::make_unique<KvGeoTileFetcherThreads>(new KvGeoHTTPTransferPool(), new KvGeoTileDiskCacheQueue());
+    }
+    void TearDown() override {
+        m_gate.open();
+        m_fetcher.reset();
+        tiles2::TileEngineTest::TearDown();
+    }
+
+    Fetcher::Task task(const std::string& quadKey) {
+        Fetcher::Task t;
+        t.key = KvGeoTileKey(kAerial, KvGeoQuadKey(quadKey));
+        t.url = m_server.url("/B" + quadKey);
+        t.completion = [this](int64_t id, const Fetcher::Task&, Fetcher::TaskResult& result) {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_outcomes.push_back({id, result.status, result.image.width(), result.image.height()});
+        };
+        return t;
+    }
+    size_t count() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_outcomes.size();
+    }
+    // Adds the task and waits for its outcome.
+    Outcome fetch(const std::string& quadKey) {
+        const size_t before = count();
+        const int64_t id = m_fetcher->addTask(task(quadKey));
+        EXPECT_TRUE(waitUntil([&] { return count() > before; }));
+        std::lock_guard<std::mutex> guard(m_lock);
+        for (const Outcome& o : m_outcomes)
+            if (o.id == id) return o;
+        return {id, -1, 0, 0};
+    }
+    KvString cachedFile(const std::string& quadKey) {
+        return tileDiskCache()->filePath(KvGeoTileKey(kAerial, KvGeoQuadKey(quadKey)));
+    }
+    bool isCached(const std::string& quadKey, std::string* bytes = nullptr) {
+        std::ifstream in(toUtf8(cachedFile(quadKey)), std::ios::binary);
+        if (!in) return false;
+        if (bytes) *bytes = std::string(std::istreambuf_iterator<char>(in), {});
+        return true;
+    }
+
+    testsupport::HttpsTestServer m_server;
+    tiles2::Gate m_gate;
+    std::unique_ptr<KvGeoTileFetcherThreads> m_fetcher;
+    std::mutex m_lock;
+    std::vector<Outcome> m_outcomes;
+};
+
+TEST_F(TileFetcherTest, ADownloadedTileIsCachedAndNeverReachesTheNetworkAgain) {
+    const std::string jpeg = tiles2::jfifJpeg();
+    m_server.answer("/B0", tiles2::answer(200, jpeg, "image/jpeg"));
+    const Outcome first = fetch("0");
+    EXPECT_EQ(first.id, 1);
+    EXPECT_EQ(first.status, Fetcher::kTaskOk);
+    EXPECT_EQ(first.width, 8u);
+    std::string cached;
+    ASSERT_TRUE(isCached("0", &cached));
+    EXPECT_TRUE(cached == jpeg);
+
+    const std::vector<int64_t> ids = m_fetcher->addTasks({task("0"), task("0")});
+    EXPECT_EQ(ids, (std::vector<int64_t>{2, 3}));
+    ASSERT_TRUE(waitUntil([&] { return count() == 3; }));
+    for (const Outcome& o : m_outcomes) EXPECT_EQ(o.status, Fetcher::kTaskOk);
+    EXPECT_EQ(m_server.hits("/B0"), 1);
+}
+
+TEST_F(TileFetcherTest, WhatAnAnswerBecomesAndWhetherItIsCached) {
+    struct Case {
+        std::string key;
+        testsupport::Answer answer;
+        int32_t status;
+        bool cached;
+    } cases[] = {
+        {"1", tiles2::answer(200, ""), Fetcher::kTaskEmpty, true},
+        {"2", tiles2::answer(200, tiles2::patternPng(4, 4), "image/png"), Fetcher::kTaskOk, true},
+        {"3", tiles2::answer(503, ""), Fetcher::kTaskFailed, false},
+        {"30", tiles2::answer(429, ""), Fetcher::kTaskFailed, false},
+        {"31", tiles2::answer(200, tiles2::exifJpeg(), "image/jpeg"), Fetcher::kTaskUndecodable, false},
+        {"32", tiles2::answer(404, "no such tile"), Fetcher::kTaskUndecodable, false},
+        {"33", tiles2::answer(200, tiles2::jfifJpeg().substr(0, 100), "image/jpeg"), Fetcher::kTaskUndecodable, false},
+    };
+    for (const Case& c : cases) m_server.answer("/B" + c.key, c.answer);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(fetch(c.key).status, c.status);
+        std::string bytes;
+        EXPECT_EQ(isCached(c.key, &bytes), c.cached);
+        if (c.cached) {
+            EXPECT_TRUE(bytes == c.answer.body);
+        }
+        // Asked again: a cached answer comes from the disk, any other from the server.
+        EXPECT_EQ(fetch(c.key).status, c.status);
+        EXPECT_EQ(m_server.hits("/B" + c.key), c.cached ? 1 : 2);
+    }
+}
+
+TEST_F(TileFetcherTest, ACachedFileThatDoesNotDecodeIsRemovedAndFetchedAgain) {
+    KvGeoMemoryStream garbage;
+    garbage.appendData("not an image", 12);
+    ASSERT_TRUE(tileDiskCache()->store(KvGeoTileKey(kAerial, KvGeoQuadKey("20")), garbage));
+    m_server.answer("/B20", tiles2::answer(200, tiles2::jfifJpeg(), "image/jpeg"));
+    EXPECT_EQ(fetch("20").status, Fetcher::kTaskUndecodable);
+    EXPECT_FALSE(isCached("20"));
+    EXPECT_EQ(m_server.hits("/B20"), 0);
+    EXPECT_EQ(fetch("20").status, Fetcher::kTaskOk);
+    EXPECT_EQ(m_server.hits("/B20"), 1);
+}
+
+TEST_F(TileFetcherTest, CancelledAndUnfinishedTasksNeverComplete) {
+    m_server.setHandler([this](const testsupport::SeenRequest&) {
+        m_gate.pass();
+        return tiles2::answer(200, tiles2::jfifJpeg(), "image/jpeg");
+    });
+    const std::vector<int64_t> ids = m_fetcher->addTasks({task("0"), task("1"), task("2"), task("3")});
+    ASSERT_TRUE(waitUntil([&] { return m_gate.arrived() == 4; }));
+    m_fetcher->cancelTasks({ids[0], ids[1], 999});
+    m_gate.open();
+    ASSERT_TRUE(waitUntil([&] { return count() == 2; }));
+
+    // Destroying the fetcher while a download runs joins both workers and calls nothing.
+    tiles2::Gate hold;
+    m_server.setHandler([&](const testsupport::SeenRequest&) {
+        hold.pass();
+        return tiles2::answer(200, "");
+    });
+    m_fetcher->addTasks({task("00"), task("01")});
+    ASSERT_TRUE(waitUntil([&] { return hold.arrived() == 2; }));
+    m_fetcher.reset();
+    hold.open();
+    std::lock_guard<std::mutex> guard(m_lock);
+    ASSERT_EQ(m_outcomes.size(), 2u);
+    for (const Outcome& o : m_outcomes) EXPECT_TRUE(o.id == ids[2] || o.id == ids[3]) << o.id;
+}
+
+TEST_F(TileFetcherTest, DetectsOnlyJfifJpegAndPng) {
+    auto detect = [](const std::string& bytes, KvGiImageFormat& format) {
+        KvGeoMemoryStream s;
+        s.appendData(bytes.data(), static_cast<unsigned>(bytes.size()));
+        return detectImageType(&s, format);
+    };
+    KvGiImageFormat format = kGiFormatUnknown;
+    EXPECT_TRUE(detect(tiles2::jfifJpeg(), format));
+    EXPECT_EQ(format, kGiFormatJpeg);
+    EXPECT_TRUE(detect(tiles2::patternPng(2, 2), format));
+    EXPECT_EQ(format, kGiFormatPng);
+    EXPECT_FALSE(detect(tiles2::exifJpeg(), format));
+    EXPECT_FALSE(detect(std::string("\xFF\xD8\xFF\xE0", 4), format)) << "the signature alone is no image";
+    EXPECT_FALSE(detectImageType(nullptr, format));
+    KvGiImageBGRA32 image;
+    KvGeoMemoryStream truncated;
+    truncated.appendData(tiles2::jfifJpeg().data(), 40);
+    EXPECT_FALSE(decodeTileImage(&truncated, image));
+}
+
+}  // namespace

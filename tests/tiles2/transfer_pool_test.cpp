@@ -1,0 +1,228 @@
+#include "tiles/transfer_pool.h"
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/scripted_server.h"
+#include "tiles/proxy_cache.h"
+#include "tiles2_env.h"
+
+namespace {
+
+using tiles2::waitUntil;
+
+// What each request's completions delivered: the body, or nullopt for null.
+class Outcomes {
+public:
+    std::function<void(KvGeoMemoryStream*)> recorder(int64_t id) {
+        return [this, id](KvGeoMemoryStream* stream) {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (stream)
+                m_calls[id].emplace_back(std::string(stream->getData(), stream->getSize()));
+            else
+                m_calls[id].emplace_back(std::nullopt);
+        };
+    }
+    size_t total() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        size_t n = 0;
+        for (const auto& [id, calls] : m_calls) n += calls.size();
+        return n;
+    }
+    std::vector<std::optional<std::string>> of(int64_t id) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_calls[id];
+    }
+
+private:
+    std::mutex m_lock;
+    std::map<int64_t, std::vector<std::optional<std::string>>> m_calls;
+};
+
+class TransferPoolTest : public tiles2::TileEngineTest {
+protected:
+    void start(const KvGeoHTTPTransferLimits& limits = {}) {
+        m_pool = std::make_unique<KvGeoHTTPTransferPool>(limits);
+        m_worker = std::thread([this] { m_pool->run(); });
+    }
+    void finish() {
+        if (!m_pool) return;
+        m_pool->stop();
+        m_worker.join();
+        m_pool.reset();
+    }
+    void TearDown() override {
+        m_gate.open();
+        finish();
+        tiles2::TileEngineTest::TearDown();
+    }
+    void request(int64_t id, const std::string& url) {
+        m_pool->enqueue({{id, KvGeoHTTPTransferRequest{url, m_outcomes.recorder(id), 0}}});
+    }
+
+    testsupport::HttpsTestServer m_server;
+    tiles2::Gate m_gate;
+    Outcomes m_outcomes;
+    std::unique_ptr<KvGeoHTTPTransferPool> m_pool;
+    std::thread m_worker;
+};
+
+TEST_F(TransferPoolTest, FortyOfFortyFiveStartLowestIdsFirstAndCancelledOnesNeverComplete) {
+    m_server.setHandler([this](const testsupport::SeenRequest& r) {
+        m_gate.pass();
+        testsupport::Answer a;
+        a.body = "tile " + r.path;
+        return a;
+    });
+    start();
+    std::vector<std::pair<int64_t, KvGeoHTTPTransferRequest>> batch;
+    for (int64_t id = 45; id >= 1; --id)
+        batch.push_back({id, KvGeoHTTPTransferRequest{m_server.url("/t/" + std::to_string(id)), m_outcomes.recorder(id), 0}});
+    m_pool->enqueue(batch);
+
+    ASSERT_TRUE(waitUntil([&] { return m_gate.arrived() == 40; }));
+    std::set<std::string> started;
+    for (const auto& r : m_server.requests()) started.insert(r.path);
+    std::set<std::string> lowest;
+    for (int id = 1; id <= 40; ++id) lowest.insert("/t/" + std::to_string(id));
+    EXPECT_EQ(started, lowest);
+
+    // 5 is active, 42 still queued. Cancelling 5 frees its place for the lowest queued id.
+    m_pool->cancel({5, 42});
+    ASSERT_TRUE(waitUntil([&] { return m_server.hits("/t/41") == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(m_gate.arrived(), 41);
+
+    m_gate.open();
+    ASSERT_TRUE(waitUntil([&] { return m_outcomes.total() == 43; }));
+    finish();
+    EXPECT_TRUE(m_outcomes.of(5).empty());
+    EXPECT_TRUE(m_outcomes.of(42).empty());
+    EXPECT_EQ(m_server.hits("/t/42"), 0);
+    for (int64_t id = 1; id <= 45; ++id) {
+        if (id == 5 || id == 42) continue;
+        const auto calls = m_outcomes.of(id);
+        ASSERT_EQ(calls.size(), 1u) << id;
+        EXPECT_EQ(calls[0], "tile /t/" + std::to_string(id));
+    }
+    EXPECT_EQ(m_outcomes.total(), 43u);
+}
+
+TEST_F(TransferPoolTest, ConnectionResetMidBodyIsRetriedOnce) {
+    std::string body;
+    for (int i = 0; i < 400; ++i) body += "tile" + std::to_string(i);
+    testsupport::ScriptedHttpsServer server([&](const std::string& path, int n) {
+        testsupport::ScriptedAnswer a;
+        a.body = body;
+        if (path == "/twice" || n == 1) a.resetAfter = 500;
+        return a;
+    });
+    start();
+    request(1, server.url("/once"));
+    request(2, server.url("/twice"));
+    ASSERT_TRUE(waitUntil([&] { return m_outcomes.total() == 2; }));
+    finish();
+    const auto once = m_outcomes.of(1);
+    ASSERT_EQ(once.size(), 1u);
+    ASSERT_TRUE(once[0].has_value());
+    EXPECT_TRUE(*once[0] == body) << "the retry delivers the whole body, " << once[0]->size() << " bytes";
+    EXPECT_EQ(m_outcomes.of(2), (std::vector<std::optional<std::string>>{std::nullopt}));
+    EXPECT_EQ(server.hits("/once"), 2);
+    EXPECT_EQ(server.hits("/twice"), 2);
+}
+
+TEST_F(TransferPoolTest, AnswersAreBodiesButServerErrorsAndOtherSchemesFail) {
+    struct Case {
+        std::string path;
+        int status;
+        std::string body;
+        std::optional<std::string> expected;
+    } cases[] = {
+        {"/ok", 200, "tile bytes", "tile bytes"},
+        {"/empty", 200, "", ""},
+        {"/missing", 404, "no such tile", "no such tile"},
+        {"/unavailable", 503, "busy", std::nullopt},
+        {"/internal", 500, "", std::nullopt},
+        {"/slow-down", 429, "later", std::nullopt},
+    };
+    for (const Case& c : cases) m_server.answer(c.path, tiles2::answer(c.status, c.body));
+    start();
+    int64_t id = 1;
+    for (const Case& c : cases) request(id++, m_server.url(c.path));
+    request(100, "file:///etc/hostname");
+    request(101, "ftp://127.0.0.1:" + std::to_string(m_server.port()) + "/ok");
+    request(102, "");
+    ASSERT_TRUE(waitUntil([&] { return m_outcomes.total() == std::size(cases) + 3; }));
+    finish();
+    id = 1;
+    for (const Case& c : cases) EXPECT_EQ(m_outcomes.of(id++), (std::vector<std::optional<std::string>>{c.expected})) << c.path;
+    for (int64_t other : {100, 101, 102})
+        EXPECT_EQ(m_outcomes.of(other), (std::vector<std::optional<std::string>>{std::nullopt})) << other;
+}
+
+TEST_F(TransferPoolTest, StopDuringASlowDownloadEndsTheWorkerWithoutCompletion) {
+    // About 20 seconds of body, a piece every 100 ms.
+    testsupport::ScriptedHttpsServer server([](const std::string&, int) {
+        testsupport::ScriptedAnswer a;
+        a.body = std::string(20000, 'x');
+        a.chunkBytes = 100;
+        a.chunkPauseMs = 100;
+        return a;
+    });
+    start();
+    request(1, server.url("/slow"));
+    ASSERT_TRUE(waitUntil([&] { return server.hits("/slow") == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The join can only return this early because stop ended the transfer loop.
+    finish();
+    EXPECT_EQ(server.answered(), 0) << "the server was still sending";
+    EXPECT_EQ(m_outcomes.total(), 0u);
+}
+
+TEST_F(TransferPoolTest, ProxyAndCredentialsComeFromTheProxyCacheOnly) {
+    testsupport::ConnectProxy proxy("tile user", "secret");
+    KvGeoProxyCache::create();
+    const ProxyAddress address{L"127.0.0.1", proxy.port(), ProxyKind::kHttp};
+    KvGeoProxyCache::get()->setProxyForUrl(fromUtf8(m_server.url("/")), address);
+    KvGeoProxyCache::get()->setCredentials(address, {L"tile user", L"secret"});
+    m_server.answer("/via-proxy", tiles2::answer(200, "tunnelled"));
+    // A server the cache knows no proxy for is reached directly, whatever the environment says.
+    testsupport::ScriptedHttpsServer other([](const std::string&, int) {
+        testsupport::ScriptedAnswer a;
+        a.body = "direct";
+        return a;
+    });
+    tiles2::ScopedEnv environmentProxy("https_proxy", "http://127.0.0.1:9");
+    start();
+    request(1, m_server.url("/via-proxy"));
+    request(2, other.url("/direct"));
+    ASSERT_TRUE(waitUntil([&] { return m_outcomes.total() == 2; }));
+    finish();
+    KvGeoProxyCache::destroy();
+    EXPECT_EQ(m_outcomes.of(1)[0], "tunnelled");
+    EXPECT_EQ(m_outcomes.of(2)[0], "direct");
+    EXPECT_EQ(proxy.tunnels(), 1);
+    ASSERT_FALSE(proxy.credentialsSeen().empty());
+    EXPECT_EQ(proxy.credentialsSeen().back(), "tile user:secret");
+}
+
+TEST_F(TransferPoolTest, RequestsAfterTheIdleReleaseStillWork) {
+    m_server.answer("/a", tiles2::answer(200, "first"));
+    m_server.answer("/b", tiles2::answer(200, "second"));
+    KvGeoHTTPTransferLimits limits;
+    limits.idleReleaseMs = 10;
+    start(limits);
+    request(1, m_server.url("/a"));
+    ASSERT_TRUE(waitUntil([&] { return m_outcomes.total() == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    request(2, m_server.url("/b"));
+    ASSERT_TRUE(waitUntil([&] { return m_outcomes.total() == 2; }));
+    EXPECT_EQ(m_outcomes.of(1)[0], "first");
+    EXPECT_EQ(m_outcomes.of(2)[0], "second");
+}
+
+}  // namespace
