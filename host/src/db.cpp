@@ -82,8 +82,9 @@ Drxl::ErrorStatus KvDbObject::downgradeOpen() {
     return Drxl::eOk;
 }
 
-void KvDbObject::assertWriteEnabled(bool, bool recordModified) {
+void KvDbObject::assertWriteEnabled(bool autoUndo, bool recordModified) {
     if (!m_writeOpen && !isNewObject()) kvrx_abort(L"Object is not open for write");
+    if (!autoUndo && recordModified) startPartialUndoRecord(this);
     if (recordModified && database()) database()->markModified();
 }
 

@@ -181,6 +181,7 @@ void draxel_host::endUndoGroup(const KvDbDatabase* db) {
     History* h = histories().find(db);
     if (!h || h->depth == 0 || --h->depth > 0) return;
     h->retarget(nullptr);
+    std::erase_if(h->open->records, [](const KvDbVrgFiler::Record& rec) { return rec.values.empty(); });
     h->undo.push_back(std::move(*h->open));
     h->open.reset();
     // A new step ends what could be redone.
@@ -211,14 +212,31 @@ KvEdCommand* draxel_host::builtInCommand(const KvString& name, bool global) {
     return nullptr;
 }
 
-KvDbVrgFiler* KvDbObject::undoFiler() {
-    KvDbDatabase* db = database();
+namespace {
+
+History* recordingHistory(const KvDbObject* obj) {
+    KvDbDatabase* db = obj->database();
     if (!db || !undoState().recording) return nullptr;
     History* h = histories().find(db);
-    if (!h || !h->target) return nullptr;
+    return h && h->target ? h : nullptr;
+}
+
+}  // namespace
+
+void draxel_host::startPartialUndoRecord(const KvDbObject* obj) {
+    History* h = recordingHistory(obj);
+    if (!h) return;
     auto& records = h->target->records;
-    if (records.empty() || records.back().object != objectId() || !records.back().values.empty())
-        records.push_back({objectId(), {}});
+    if (records.empty() || records.back().object != obj->objectId() || !records.back().values.empty())
+        records.push_back({obj->objectId(), {}});
+    h->filer.setWriteRecord(&records.back());
+}
+
+KvDbVrgFiler* KvDbObject::undoFiler() {
+    History* h = recordingHistory(this);
+    if (!h) return nullptr;
+    auto& records = h->target->records;
+    if (records.empty() || records.back().object != objectId()) records.push_back({objectId(), {}});
     h->filer.setWriteRecord(&records.back());
     return &h->filer;
 }

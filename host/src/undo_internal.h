@@ -12,6 +12,8 @@ void beginUndoGroup(KvDbDatabase* db, const KvString& name);
 void endUndoGroup(const KvDbDatabase* db);
 bool undoStep(KvDbDatabase* db, bool undoing);
 bool isOpenForUndo(const KvDbObject* obj);
+// assertWriteEnabled(false, true): the object begins a new partial-undo record.
+void startPartialUndoRecord(const KvDbObject* obj);
 // The host's own commands (group "DRXL"), found when no registered command has the name.
 KvEdCommand* builtInCommand(const KvString& name, bool global);
 

@@ -59,7 +59,8 @@ public:
     Drxl::ErrorStatus upgradeOpen();
     Drxl::ErrorStatus downgradeOpen();
 
-    // Write access check of an object's setters; with autoUndo false no copy for undo is made.
+    // Write access check of an object's setters; with autoUndo false no copy for undo is made,
+    // and with recordModified too the object begins a new partial-undo record (see undo.h).
     void assertWriteEnabled(bool autoUndo = true, bool recordModified = true);
     void assertReadEnabled() const {}
 

@@ -4,8 +4,8 @@
 // object (KvDbObject::applyPartialUndo) with the filer positioned after the record's first
 // value, the class tag the writer put there.
 //
-// Records: every call of undoFiler starts a new record for that object (unless the object's
-// current record is still empty), so an object writes a whole record through one answer.
+// Records: assertWriteEnabled(false, true) begins a new record for the object; undoFiler
+// appends to the object's record (beginning one when another object wrote last).
 // Undo applies a group's records last first; what the objects write while a record is being
 // applied (through the filer they are handed, or through undoFiler) becomes the record that
 // redo applies, and redo's writes become the next undo's. During apply the object is open for
