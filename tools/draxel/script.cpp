@@ -4,6 +4,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "directives_helpers.h"
 #include "draxel/documents.h"
 #include "draxel/editor.h"
 #include "draxel/sysvars.h"
@@ -111,6 +112,7 @@ Session::Session(std::istream& in, bool interactive) : m_in(in), m_interactive(i
         for (auto& [name, e] : m_directives) kvutPrintf(L"  %s\n", e.help.c_str());
         return true;
     });
+    addHelperDirectives(*this);
 }
 
 void Session::addDirective(const std::wstring& name, const std::wstring& help, Directive fn) {
