@@ -13,6 +13,9 @@ pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 find_package(OpenSSL REQUIRED)
 find_package(Qt6 REQUIRED COMPONENTS Core Network)
 find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
+# Debian builds cpp-httplib as a library with OpenSSL, zlib and Brotli support; users must
+# compile with the same definitions, which its pkg-config file carries.
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 if(MAPPIX_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)

@@ -3,15 +3,21 @@
 #include <algorithm>
 
 #include "draxel/documents.h"
+#include "draxel/transactions.h"
 #include "host_state.h"
 
 using namespace draxel_host;
 
-struct KvApDocument::Impl {};
+struct KvApDocument::Impl {
+    explicit Impl(KvDbDatabase* db) : transactions(db) {}
+    KvApTransactionManager transactions;
+};
 
 KvApDocument::KvApDocument(const KvString& name)
-    : m_name(name), m_db(std::make_unique<KvDbDatabase>()), m_impl(std::make_unique<Impl>()) {}
+    : m_name(name), m_db(std::make_unique<KvDbDatabase>()), m_impl(std::make_unique<Impl>(m_db.get())) {}
 KvApDocument::~KvApDocument() = default;
+
+KvApTransactionManager* KvApDocument::transactionManager() const { return &m_impl->transactions; }
 
 KvRxClass* KvApDocManagerReactor::desc() {
     static KvRxClass cls(L"KvApDocManagerReactor", KvRxObject::desc(), 0, 0, 0, nullptr, L"", L"");

@@ -3,5 +3,5 @@
 
 #include "app/pgx_app.h"
 
-// The first row of the command table, or null when the module has no commands.
+// The first of the thirteen rows of the module's command table (the last has no handler).
 const KvGeoCommandEntry* geoCommandTable();

@@ -36,10 +36,17 @@ const std::vector<KvString> kClassNames = {
     L"KvGeoEditorReactor", L"KvGeoDocManagerReactor", L"KvGeoBackupObject", L"KvGeoTransparentImage",
     L"KvGeoAttributionsImage"};
 
+const std::vector<KvString> kCommandNames = {
+    L"GEOGRAPHICLOCATION", L"GEOREMOVE",    L"GEOMAP",          L"GEOLOCATEME",       L"GEOMARKPOSITION",
+    L"GEOMARKLATLONG",     L"GEOMARKME",    L"GEOMARKPOINT",    L"GEOREORIENTMARKER", L"GEOMAPIMAGE",
+    L"GEOMAPIMAGEUPDATE",  L"-GEOMAPIMAGEUPDATE"};
+
 std::vector<KvString> expectedInit() {
-    std::vector<KvString> e = {L"initApp Mappix.pgx", L"registerAppMultiDocAware", L"registerService Mappix",
-                               L"loadModule KvQuillon.pgx", L"registerService QUILLON", L"loadModule KvOstrel.pgx",
-                               L"loadModule KvGeoLocationOE.kcm"};
+    std::vector<KvString> e = {L"initApp Mappix.pgx", L"registerAppMultiDocAware", L"registerService Mappix"};
+    for (auto& n : kCommandNames) e.push_back(L"addCommand GEO_LOCATION " + n);
+    for (auto* s : {L"loadModule KvQuillon.pgx", L"registerService QUILLON", L"loadModule KvOstrel.pgx",
+                    L"loadModule KvGeoLocationOE.kcm"})
+        e.push_back(s);
     for (auto& n : kClassNames) e.push_back(L"newKvRxClass " + n);
     for (auto* s : {L"kvrxBuildClassHierarchy", L"addReactor KvEditor", L"addReactor DocManager",
                     L"setGeoEventReactor set", L"registerOnIdle"})
@@ -55,6 +62,7 @@ std::vector<KvString> expectedUnload() {
                     L"KvGeoAttributionsImage"})
         e.push_back(L"deleteKvRxClass " + KvString(n));
     for (auto* m : {L"KvQuillon.pgx", L"KvOstrel.pgx", L"KvGeoLocationOE.kcm"}) e.push_back(L"unloadModule " + KvString(m));
+    for (auto& n : kCommandNames) e.push_back(L"removeCmd GEO_LOCATION " + n);
     return e;
 }
 

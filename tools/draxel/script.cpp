@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "directives_helpers.h"
+#include "directives_sensing.h"
 #include "draxel/documents.h"
 #include "draxel/editor.h"
 #include "draxel/sysvars.h"
@@ -112,6 +113,7 @@ Session::Session(std::istream& in, bool interactive) : m_in(in), m_interactive(i
         for (auto& [name, e] : m_directives) kvutPrintf(L"  %s\n", e.help.c_str());
         return true;
     });
+    addSensingDirectives(*this);
     addHelperDirectives(*this);
 }
 

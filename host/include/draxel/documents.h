@@ -19,6 +19,8 @@ enum DocLockMode : int {
 };
 }
 
+class KvApTransactionManager;
+
 class DRAXEL_API KvApDocument : public KvRxObject {
 public:
     explicit KvApDocument(const KvString& name);
@@ -27,6 +29,8 @@ public:
     const KvString& fileName() const { return m_name; }
     KvAp::DocLockMode lockMode() const { return m_lockMode; }
     void setLockModeInternal(KvAp::DocLockMode m) { m_lockMode = m; }
+    // The transactions of the document's database (draxel/transactions.h).
+    KvApTransactionManager* transactionManager() const;
     // The document's transaction manager and other per-document host state.
     struct Impl;
     Impl& impl() const { return *m_impl; }

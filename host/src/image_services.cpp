@@ -1,0 +1,129 @@
+#include "draxel/image_services.h"
+
+#include <png.h>
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+KvGiPixlaImage::KvGiPixlaImage(uint32_t width, uint32_t height, KvGiDataModel model, KvGiPixelType type)
+    : m_width(width), m_height(height), m_model(model), m_type(type),
+      m_pixels(size_t(width) * height * static_cast<unsigned>(model), 0) {}
+
+bool KvGiPixlaImage::paste(const KvGiPixlaImage& source, uint32_t x, uint32_t y) {
+    if (source.m_model != m_model || source.m_type != m_type) return false;
+    if (x >= m_width || y >= m_height) return true;
+    const uint32_t w = std::min(source.m_width, m_width - x);
+    const uint32_t h = std::min(source.m_height, m_height - y);
+    for (uint32_t r = 0; r < h; ++r)
+        std::memcpy(row(y + r) + size_t(x) * channels(), source.row(r), size_t(w) * channels());
+    return true;
+}
+
+namespace {
+
+bool dimensionsOk(uint64_t w, uint64_t h) {
+    return w > 0 && h > 0 && w <= KvMvIntImgServices::kMaxDimension && h <= KvMvIntImgServices::kMaxDimension;
+}
+
+KvGiPixlaImage* decodeJpeg(const void* bytes, size_t size) {
+    // One handle per call: TurboJPEG handles are not shared between threads, and its errors
+    // come back as return values (its own longjmp stays inside the library).
+    tjhandle tj = tjInitDecompress();
+    if (!tj) return nullptr;
+    KvGiPixlaImage* image = nullptr;
+    int w = 0, h = 0, subsampling = 0, colorspace = 0;
+    auto* data = static_cast<const unsigned char*>(bytes);
+    if (tjDecompressHeader3(tj, data, static_cast<unsigned long>(size), &w, &h, &subsampling, &colorspace) == 0 &&
+        dimensionsOk(static_cast<uint64_t>(w), static_cast<uint64_t>(h))) {
+        const bool gray = colorspace == TJCS_GRAY;
+        image = new (std::nothrow) KvGiPixlaImage(static_cast<uint32_t>(w), static_cast<uint32_t>(h),
+                                                  gray ? KvGiDataModel::kGray : KvGiDataModel::kRgb);
+        // A warning (a truncated or damaged stream) counts as a failure too: a half-grey tile
+        // is worse than a refetch.
+        if (image && tjDecompress2(tj, data, static_cast<unsigned long>(size), image->row(0), w,
+                                   static_cast<int>(image->rowBytes()), h, gray ? TJPF_GRAY : TJPF_RGB, 0) != 0) {
+            delete image;
+            image = nullptr;
+        }
+    }
+    tjDestroy(tj);
+    return image;
+}
+
+KvGiPixlaImage* decodePng(const void* bytes, size_t size) {
+    // The simplified API keeps libpng's setjmp error handling inside the library.
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, bytes, size)) return nullptr;
+    if (!dimensionsOk(png.width, png.height)) {
+        png_image_free(&png);
+        return nullptr;
+    }
+    png.format = PNG_FORMAT_RGBA;
+    auto* image = new (std::nothrow) KvGiPixlaImage(png.width, png.height, KvGiDataModel::kRgba);
+    if (!image) {
+        png_image_free(&png);
+        return nullptr;
+    }
+    if (!png_image_finish_read(&png, nullptr, image->row(0), static_cast<png_int_32>(image->rowBytes()), nullptr)) {
+        png_image_free(&png);
+        delete image;
+        return nullptr;
+    }
+    return image;
+}
+
+}  // namespace
+
+KvGiPixlaImage* KvMvIntImgServices::decode(const void* bytes, size_t size, int format) const {
+    if (!bytes || size == 0) return nullptr;
+    try {
+        switch (format) {
+            case kGiFormatJpeg: return decodeJpeg(bytes, size);
+            case kGiFormatPng: return decodePng(bytes, size);
+            default: return nullptr;
+        }
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+KvGiPixlaImage* KvMvIntImgServices::createImage(uint32_t width, uint32_t height, KvGiDataModel model,
+                                                KvGiPixelType type) const {
+    if (!dimensionsOk(width, height)) return nullptr;
+    try {
+        return new KvGiPixlaImage(width, height, model, type);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void KvMvIntImgServices::freeImage(KvGiPixlaImage* image) const { delete image; }
+
+KvMvIntImgServices* getMvIntImgServices() {
+    static KvMvIntImgServices services;
+    return &services;
+}
+
+bool kvgiPixlaImageToKvGiImageBGRA32(const KvGiPixlaImage& source, KvGiImageBGRA32& out) {
+    const size_t count = size_t(source.width()) * source.height();
+    auto* pixels = new (std::nothrow) KvGiPixelBGRA32[count ? count : 1];
+    if (!pixels) return false;
+    const unsigned channels = source.channels();
+    for (uint32_t y = 0; y < source.height(); ++y) {
+        const uint8_t* in = source.row(y);
+        KvGiPixelBGRA32* dst = pixels + size_t(y) * source.width();
+        for (uint32_t x = 0; x < source.width(); ++x, in += channels) {
+            switch (source.dataModel()) {
+                case KvGiDataModel::kGray: dst[x] = {in[0], in[0], in[0], 255}; break;
+                case KvGiDataModel::kRgb: dst[x] = {in[2], in[1], in[0], 255}; break;
+                case KvGiDataModel::kRgba: dst[x] = {in[2], in[1], in[0], in[3]}; break;
+            }
+        }
+    }
+    out = {pixels, source.width(), source.height()};
+    return true;
+}

@@ -1,0 +1,124 @@
+#include "location/command_handlers.h"
+
+#include "draxel/documents.h"
+#include "draxel/editor.h"
+#include "draxel/sysvars.h"
+#include "location/geo_location_command.h"
+#include "location/live_map_commands.h"
+#include "location/map_image_command.h"
+#include "location/marker_commands.h"
+#include "mapimage/map_image_update.h"
+#include "util/cs_helpers.h"
+#include "util/module_strings.h"
+
+namespace {
+
+constexpr unsigned kNoLocationForRemove = 2508;
+constexpr unsigned kNoLocationForLiveMap = 2484;
+
+// CMDACTIVE's bit for a script running the command.
+constexpr int kCmdActiveScript = 0x20;
+
+void printString(unsigned id) {
+    KvString text = loadResourceString(id);
+    kvutPrintf(L"%s", text.c_str());
+}
+
+// Every command except GEOGRAPHICLOCATION and GEOREMOVE needs a system live maps can use.
+bool checkLiveMapSystem() {
+    if (isCurrentCoordinateSystemSupported()) return true;
+    printString(kNoLocationForLiveMap);
+    return false;
+}
+
+bool readNumber(const wchar_t* name, double& value) {
+    KvResBuf rb;
+    if (kvedGetVar(name, &rb) != RTNORM) return false;
+    switch (rb.restype) {
+        case RTREAL: value = rb.rreal; return true;
+        case RTSHORT: value = rb.rint; return true;
+        case RTLONG: value = rb.rlong; return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+void echoMarkerSize() {
+    double size = 0;
+    if (!readNumber(L"GEOMARKPOSITIONSIZE", size) || !(size > 0.0)) return;
+    double echo = 0;
+    if (!readNumber(L"CMDECHO", echo) || echo != 1) {
+        double active = 0;
+        if (!readNumber(L"CMDACTIVE", active) || (static_cast<int>(active) & kCmdActiveScript)) return;
+    }
+    kvutPrintf(L"\n%s=%.16q0\n", L"GEOMARKPOSITIONSIZE", size);
+}
+
+extern "C" MAPPIX_EXPORT void GeoGraphicLocation() {
+    KvGeoLocationCommand command;
+    command.setGeoLocation(nullptr, true);
+}
+
+void GeoRemove() {
+    if (!hasGeoCoordinateSystem()) {
+        printString(kNoLocationForRemove);
+        return;
+    }
+    KvGeoLocationCommand command;
+    command.removeGeoLocation();
+}
+
+void GeoMap() {
+    if (checkLiveMapSystem()) selectLiveMapType();
+}
+
+void GeoLocateMe() {
+    if (checkLiveMapSystem()) toggleShowLocation();
+}
+
+void GeoMarkPosition() {
+    if (!checkLiveMapSystem()) return;
+    echoMarkerSize();
+    selectMarkerPosition();
+}
+
+void GeoMarkLatLong() {
+    if (!checkLiveMapSystem()) return;
+    echoMarkerSize();
+    markLatLong();
+}
+
+void GeoMarkMe() {
+    if (!checkLiveMapSystem()) return;
+    echoMarkerSize();
+    markCurrentLocation();
+}
+
+void GeoMarkPoint() {
+    if (!checkLiveMapSystem()) return;
+    echoMarkerSize();
+    markPoint();
+}
+
+void GeoReorientMarker() {
+    if (!checkLiveMapSystem()) return;
+    KvGeoLocationCommand command;
+    command.reorientMarker();
+}
+
+void GeoMapImage() {
+    if (checkLiveMapSystem()) createMapImage();
+}
+
+void GeoMapImageUpdate() {
+    if (!checkLiveMapSystem()) return;
+    KvGeoMapImageUpdateCmd command;
+    command.execute(false);
+}
+
+void GeoMapImageUpdateCommandLine() {
+    if (!checkLiveMapSystem()) return;
+    KvGeoMapImageUpdateCmd command;
+    command.execute(true);
+}

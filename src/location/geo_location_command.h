@@ -1,0 +1,46 @@
+#pragma once
+// The object a location command runs on: the drawing it works in and the location read from
+// it.
+
+#include "draxel/db.h"
+#include "draxel/host_app.h"
+#include "location/location_record.h"
+
+class KvGeoLocationCommand {
+public:
+    KvGeoLocationCommand() = default;
+    KvGeoLocationCommand(const KvGeoLocationCommand&) = delete;
+    KvGeoLocationCommand& operator=(const KvGeoLocationCommand&) = delete;
+
+    // Reads the drawing's location into the record: from its geographic data object when it
+    // has one, else from its latitude, longitude and north direction. 1 when a database was
+    // given, 0 for none.
+    int readFromDrawing(KvDbDatabase* db);
+
+    // Writes the location into the drawing's geographic data object, creating it when the
+    // drawing has none. 1 written; 0 (drawing unchanged) when the object cannot be created or
+    // opened, or the record's coordinate system cannot be created or take the location.
+    int writeGeoData(const KvGeoLocationRecord& record);
+    // Sets the drawing's latitude, longitude and north direction and redraws its geographic
+    // marker. 1 written; 0 without a database or a record.
+    int setDrawingLocation(const KvGeoLocationRecord* record);
+    // Turns the drawing's active sun to the drawing's location.
+    void updateSun();
+
+    // GEOGRAPHICLOCATION; askSource offers the Map/File choice first.
+    void setGeoLocation(KvWindowHandle parent, bool askSource);
+    // GEOREMOVE.
+    void removeGeoLocation();
+    // GEOREORIENTMARKER.
+    void reorientMarker();
+
+    KvDbDatabase* database() const { return m_db; }
+    KvDbObjectId geoDataId() const { return m_geoDataId; }
+    KvGeoLocationRecord& record() { return m_record; }
+    const KvGeoLocationRecord& record() const { return m_record; }
+
+private:
+    KvDbDatabase* m_db = nullptr;
+    KvDbObjectId m_geoDataId;
+    KvGeoLocationRecord m_record;
+};

@@ -1,0 +1,7 @@
+#include "location/live_map_commands.h"
+
+// Not built yet: the GEOMAP body.
+void selectLiveMapType() {}
+
+// Not built yet: the GEOLOCATEME body.
+void toggleShowLocation() {}

@@ -1,0 +1,3 @@
+#pragma once
+// GEOMAPIMAGE: turns part of the live map into a map-image object.
+void createMapImage();

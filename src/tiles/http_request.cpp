@@ -1,0 +1,257 @@
+#include "tiles/http_request.h"
+
+#include <string.h>
+
+#include <new>
+#include <string>
+
+#include "tiles/tile_settings.h"
+#include "util/utf8.h"
+
+namespace {
+
+constexpr size_t kErrorBufferSize = 256;
+static_assert(kErrorBufferSize >= CURL_ERROR_SIZE);
+constexpr long kProxyAuthMethods = CURLAUTH_BASIC | CURLAUTH_DIGEST | CURLAUTH_NTLM;  // 11
+constexpr long kMaxRedirects = 10;
+
+// Requests carry no upload body; without a reader the library would read standard input.
+size_t readNothing(char*, size_t, size_t, void*) { return 0; }
+
+std::string proxyHostText(const KvString& host) {
+    std::string text = toUtf8(host);
+    // An IPv6 literal needs its brackets, or the library reads its colons as a port.
+    if (text.find(':') != std::string::npos && text.front() != '[') text = "[" + text + "]";
+    return text;
+}
+
+}  // namespace
+
+KvGeoHTTPRequest::KvGeoHTTPRequest() {
+    m_curl = curl_easy_init();
+    if (!m_curl) return;
+    m_body = new (std::nothrow) KvGeoMemoryStream();
+    m_errorBuffer = new (std::nothrow) char[kErrorBufferSize]();
+    if (!m_body || !m_body->getData() || !m_errorBuffer) return;
+
+    const uint32_t timeoutMs = tiles_settings::networkTimeoutMs();
+    const long stallSeconds = static_cast<long>((timeoutMs + 999) / 1000);
+    const KvString caBundle = tiles_settings::caBundlePath();
+
+    bool ok = curl_easy_setopt(m_curl, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
+              curl_easy_setopt(m_curl, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK &&
+              curl_easy_setopt(m_curl, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+              curl_easy_setopt(m_curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+              curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
+              curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
+              curl_easy_setopt(m_curl, CURLOPT_PROXY_SSL_VERIFYPEER, 1L) == CURLE_OK &&
+              curl_easy_setopt(m_curl, CURLOPT_PROXY_SSL_VERIFYHOST, 2L) == CURLE_OK &&
+              curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+              // The system's answer decides about proxies; the library's own reading of the
+              // *_proxy variables would second-guess it.
+              curl_easy_setopt(m_curl, CURLOPT_NOPROXY, "") == CURLE_OK &&
+              curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeoutMs)) == CURLE_OK &&
+              curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK &&
+              curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_TIME, stallSeconds) == CURLE_OK &&
+              curl_easy_setopt(m_curl, CURLOPT_READFUNCTION, &readNothing) == CURLE_OK &&
+              curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &KvGeoHTTPRequest::writeCallback) == CURLE_OK &&
+              curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, m_body) == CURLE_OK &&
+              curl_easy_setopt(m_curl, CURLOPT_ERRORBUFFER, m_errorBuffer) == CURLE_OK;
+    if (ok && !caBundle.empty()) {
+        const std::string path = toUtf8(caBundle);
+        ok = curl_easy_setopt(m_curl, CURLOPT_CAINFO, path.c_str()) == CURLE_OK &&
+             curl_easy_setopt(m_curl, CURLOPT_PROXY_CAINFO, path.c_str()) == CURLE_OK;
+    }
+    if (ok) m_state = kRequestReady;
+}
+
+KvGeoHTTPRequest::~KvGeoHTTPRequest() {
+    if (m_curl) curl_easy_cleanup(m_curl);
+    curl_slist_free_all(m_headers);
+    delete[] m_errorBuffer;
+    delete m_body;
+}
+
+bool KvGeoHTTPRequest::setUrl(const KvString& url) {
+    if (m_state == kRequestNotReady) return false;
+    m_url = url;
+    // The system's narrow code page is UTF-8 here.
+    const std::string text = toUtf8(url);
+    return curl_easy_setopt(m_curl, CURLOPT_URL, text.c_str()) == CURLE_OK;
+}
+
+bool KvGeoHTTPRequest::setMethod(KvGeoHTTPMethod method) {
+    if (m_state == kRequestNotReady) return false;
+    CURLcode rc;
+    switch (method) {
+        case kHttpGet:
+            rc = curl_easy_setopt(m_curl, CURLOPT_HTTPGET, 1L);
+            break;
+        case kHttpPost:
+            rc = curl_easy_setopt(m_curl, CURLOPT_POST, 1L);
+            if (rc == CURLE_OK) rc = curl_easy_setopt(m_curl, CURLOPT_POSTFIELDSIZE, 0L);
+            break;
+        case kHttpPut:
+            rc = curl_easy_setopt(m_curl, CURLOPT_UPLOAD, 1L);
+            if (rc == CURLE_OK) rc = curl_easy_setopt(m_curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(0));
+            break;
+        default:
+            return false;
+    }
+    if (rc != CURLE_OK) return false;
+    m_method = method;
+    return true;
+}
+
+bool KvGeoHTTPRequest::setHeaders(const KvArray<KvString>& headers) {
+    if (m_state == kRequestNotReady) return false;
+    for (const KvString& header : headers) {
+        curl_slist* grown = curl_slist_append(m_headers, toUtf8(header).c_str());
+        if (!grown) return false;
+        m_headers = grown;
+    }
+    return curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, m_headers) == CURLE_OK;
+}
+
+void KvGeoHTTPRequest::setProxy(const ProxyAddress& proxy) {
+    if (!m_curl) return;
+    const std::string host = proxyHostText(proxy.host);
+    // A SOCKS proxy resolves the server's name itself, as the system meant it to.
+    const long type = proxy.kind == ProxyKind::kSocks5 ? CURLPROXY_SOCKS5_HOSTNAME : CURLPROXY_HTTP;
+    curl_easy_setopt(m_curl, CURLOPT_PROXY, host.c_str());
+    curl_easy_setopt(m_curl, CURLOPT_PROXYPORT, static_cast<long>(proxy.port));
+    curl_easy_setopt(m_curl, CURLOPT_PROXYTYPE, type);
+    curl_easy_setopt(m_curl, CURLOPT_PROXYAUTH, kProxyAuthMethods);
+}
+
+void KvGeoHTTPRequest::setProxyCredentials(const ProxyCredentials& credentials) {
+    if (!m_curl) return;
+    std::string user = toUtf8(credentials.user);
+    std::string password = toUtf8(credentials.password);
+    curl_easy_setopt(m_curl, CURLOPT_PROXYUSERNAME, user.c_str());
+    curl_easy_setopt(m_curl, CURLOPT_PROXYPASSWORD, password.c_str());
+    // The library keeps its own copy.
+    explicit_bzero(password.data(), password.size());
+}
+
+CURLcode KvGeoHTTPRequest::transfer() {
+    // Each attempt starts a fresh body, so a retried request never answers two glued together.
+    m_body->reset();
+    if (m_errorBuffer) m_errorBuffer[0] = '\0';
+    return curl_easy_perform(m_curl);
+}
+
+long KvGeoHTTPRequest::tunnelAnswer() {
+    long code = 0;
+    if (curl_easy_getinfo(m_curl, CURLINFO_HTTP_CONNECTCODE, &code) != CURLE_OK) return 0;
+    return code;
+}
+
+void KvGeoHTTPRequest::succeed(bool haveProxy, const ProxyAddress& proxy) {
+    m_state = kRequestDone;
+    if (haveProxy)
+        if (KvGeoProxyCache* cache = KvGeoProxyCache::get()) cache->setProxyForUrl(m_url, proxy);
+}
+
+bool KvGeoHTTPRequest::perform() {
+    if (m_state != kRequestReady) return false;
+
+    const KvArray<ProxyAddress> proxies = getSystemProxies(m_url);
+    const bool haveProxy = !proxies.empty();
+    ProxyAddress proxy;
+    ProxyCredentials credentials;
+    bool fromHost = false;
+    KvGeoProxyCache* cache = KvGeoProxyCache::get();
+
+    if (haveProxy) {
+        proxy = proxies.front();
+        setProxy(proxy);
+        fromHost = getProxyCredentialsFromHost(proxy, credentials);
+        const bool fromCache = !fromHost && cache && cache->findCredentials(proxy, credentials);
+        if (fromHost || fromCache)
+            setProxyCredentials(credentials);
+        else
+            setProxyCredentials({});
+    } else {
+        // The system said "direct": do not let the library pick a proxy of its own from the
+        // environment.
+        curl_easy_setopt(m_curl, CURLOPT_PROXY, "");
+    }
+
+    if (transfer() == CURLE_OK) {
+        succeed(haveProxy, proxy);
+        if (fromHost && cache) cache->setCredentials(proxy, credentials);
+        return true;
+    }
+    if (!haveProxy || tunnelAnswer() != 407) {
+        m_state = kRequestFailed;
+        return false;
+    }
+    if (fromHost) {
+        // Stored credentials get a second chance before the user is asked.
+        if (transfer() == CURLE_OK) {
+            succeed(haveProxy, proxy);
+            if (cache) cache->setCredentials(proxy, credentials);
+            return true;
+        }
+        if (tunnelAnswer() != 407) {
+            m_state = kRequestFailed;
+            return false;
+        }
+    }
+    for (;;) {
+        ProxyCredentials typed;
+        if (!promptForProxyCredentials(proxy, typed)) {
+            m_state = kRequestFailed;
+            return false;
+        }
+        setProxyCredentials(typed);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (transfer() == CURLE_OK) {
+                m_state = kRequestDone;
+                // Typed credentials are kept only once they have worked.
+                storeProxyCredentialsInHost(proxy, typed);
+                if (cache) {
+                    cache->setProxyForUrl(m_url, proxy);
+                    cache->setCredentials(proxy, typed);
+                }
+                return true;
+            }
+            if (tunnelAnswer() != 407) {
+                m_state = kRequestFailed;
+                return false;
+            }
+        }
+    }
+}
+
+long KvGeoHTTPRequest::responseCode() {
+    if (m_state != kRequestDone) return 0;
+    long code = 0;
+    curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &code);
+    return code;
+}
+
+KvString KvGeoHTTPRequest::statusText() {
+    switch (responseCode()) {
+        case 0: return L"0 - Invalid";
+        case 100: return L"100 - Continue";
+        case 200: return L"200 - OK";
+        case 400: return L"400 - Bad Request";
+        case 401: return L"401 - Unauthorized";
+        case 403: return L"403 - Forbidden";
+        case 404: return L"404 - Not found";
+        case 407: return L"407 - Proxy Authentication Required";
+        case 500: return L"500 - Internal server error";
+        case 503: return L"503 - Service Unavailable";
+        default: return L"";
+    }
+}
+
+size_t KvGeoHTTPRequest::writeCallback(char* bytes, size_t size, size_t count, void* stream) {
+    if (!bytes || !stream) return 0;
+    const size_t total = size * count;
+    // The stream counts in 32 bits; a larger piece is refused as a whole.
+    if (total > UINT32_MAX) return 0;
+    return static_cast<KvGeoMemoryStream*>(stream)->appendData(bytes, static_cast<unsigned>(total));
+}

@@ -1,0 +1,244 @@
+// The host's core: printing, the run loop, prompts, commands, objects and geographic data.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+#include "draxel/documents.h"
+#include "draxel/editor.h"
+#include "draxel/geo_data.h"
+#include "draxel/run_loop.h"
+#include "draxel/sysvars.h"
+#include "draxel_testing/host_testing.h"
+
+using draxel_testing::HostSession;
+using morvane::draxel::base::threading::RunLoopTask;
+
+TEST(HostPrintf, FormatsLikeTheHost) {
+    struct Case {
+        KvString got, want;
+    };
+    const Case cases[] = {
+        {kvutFormat(L"<%s>", L"wide"), L"<wide>"},
+        {kvutFormat(L"<%hs>", "narrow"), L"<narrow>"},
+        {kvutFormat(L"%d:%5.2f", 7, 3.14159), L"7: 3.14"},
+        {kvutFormat(L"%.16q0", 1.0), L"1"},
+        {kvutFormat(L"%.16q0", 0.1), L"0.1"},
+        {kvutFormat(L"%.16q0", 2.5e-7), L"2.5e-07"},
+        {kvutFormat(L"100%%"), L"100%"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
+    // The real format reads back as the same number.
+    double v = 1.0 / 3.0;
+    KvString text = kvutFormat(L"%.16q0", v);
+    EXPECT_EQ(std::wcstod(text.c_str(), nullptr), v);
+    EXPECT_LE(text.size(), 19u);
+}
+
+TEST(HostRunLoop, TasksRunOnlyWhenPumpedAndCanBeRemoved) {
+    HostSession host;
+    int ran = 0;
+    int64_t first = kvedExecuteOnMainThread(RunLoopTask::fromFunction([&] { ++ran; }), false);
+    int64_t second = kvedExecuteOnMainThread(RunLoopTask::fromFunction([&] { ran += 10; }), false);
+    EXPECT_EQ(ran, 0) << "posting never runs inline";
+    EXPECT_LT(first, second);
+    EXPECT_TRUE(kvedRemoveRunLoopTask(second));
+    EXPECT_FALSE(kvedRemoveRunLoopTask(second));
+    // From another thread too.
+    std::thread worker([&] { kvedExecuteOnMainThread(RunLoopTask::fromFunction([&] { ran += 100; }), false); });
+    worker.join();
+    EXPECT_EQ(draxel_testing::pump(), 2);
+    EXPECT_EQ(ran, 101);
+    EXPECT_EQ(draxel_testing::pump(), 0);
+}
+
+TEST(HostPrompts, AnswersComeFromTheQueue) {
+    HostSession host;
+    draxel_testing::queueAnswers({L"f", L"1,2", L"", L"First", L"^C"});
+    KvString kw;
+    kvedInitGet(0, L"Map File");
+    EXPECT_EQ(kvedGetKword(L"\nSet location from [Map/File]<Map>: ", kw), RTNORM);
+    EXPECT_EQ(kw, L"File");
+    KvGePoint3d p;
+    EXPECT_EQ(kvedGetPoint(nullptr, L"\nPoint: ", p), RTNORM);
+    EXPECT_EQ(p, KvGePoint3d(1, 2, 0));
+    EXPECT_EQ(kvedGetPoint(nullptr, L"\nPoint: ", p), RTNONE);
+    double angle = 0;
+    kvedInitGet(0, L"First");
+    EXPECT_EQ(kvedGetAngle(nullptr, L"\nAngle: ", angle), RTKWORD);
+    kvedGetInput(kw);
+    EXPECT_EQ(kw, L"First");
+    EXPECT_EQ(kvedGetAngle(nullptr, L"\nAngle: ", angle), RTCAN);
+    EXPECT_EQ(kvedGetAngle(nullptr, L"\nAngle: ", angle), RTCAN) << "an empty queue cancels";
+    EXPECT_NE(draxel_testing::transcript().find(L"Set location from [Map/File]<Map>: f\n"), KvString::npos);
+}
+
+namespace {
+int g_runs = 0;
+void countingCommand() { ++g_runs; }
+}  // namespace
+
+TEST(HostCommands, FlagRulesDecideWhetherACommandRuns) {
+    HostSession host;
+    g_runs = 0;
+    auto* stack = KvEdCommandStack::get();
+    ASSERT_EQ(stack->addCommand(L"TEST", L"PLAIN", L"plainlocal", 0, countingCommand), Drxl::eOk);
+    ASSERT_EQ(stack->addCommand(L"TEST", L"NOPS", L"NOPS", KvCmd::kNoPaperSpace, countingCommand), Drxl::eOk);
+    ASSERT_EQ(stack->addCommand(L"TEST", L"NOBE", L"NOBE", KvCmd::kNoBlockEditor, countingCommand), Drxl::eOk);
+    EXPECT_EQ(stack->addCommand(L"TEST", L"PLAIN", L"x", 0, countingCommand), Drxl::eDuplicateKey);
+
+    EXPECT_TRUE(kvedRunCommand(L"plainlocal"));
+    EXPECT_TRUE(kvedRunCommand(L"_PLAIN"));
+    EXPECT_FALSE(kvedRunCommand(L"_plainlocal")) << "an underscore asks for the global name";
+    EXPECT_EQ(g_runs, 2);
+
+    draxel_testing::setSysVar(L"TILEMODE", KvResBuf::ofShort(0));
+    draxel_testing::setSysVar(L"CVPORT", KvResBuf::ofShort(1));
+    EXPECT_FALSE(kvedRunCommand(L"NOPS"));
+    EXPECT_TRUE(kvedRunCommand(L"NOBE"));
+    draxel_testing::setSysVar(L"CVPORT", KvResBuf::ofShort(2));  // a viewport in the layout is current
+    EXPECT_TRUE(kvedRunCommand(L"NOPS"));
+    draxel_testing::setSysVar(L"BLOCKEDITOR", KvResBuf::ofShort(1));
+    EXPECT_FALSE(kvedRunCommand(L"NOBE"));
+    EXPECT_EQ(g_runs, 4);
+
+    EXPECT_EQ(stack->removeGroup(L"TEST"), Drxl::eOk);
+    EXPECT_FALSE(kvedRunCommand(L"PLAIN"));
+}
+
+namespace {
+struct Recorder : KvEditorReactor3 {
+    std::vector<KvString> seen;
+    void commandWillStart(const wchar_t* n) override { seen.push_back(L"start " + KvString(n)); }
+    void commandEnded(const wchar_t* n) override { seen.push_back(L"end " + KvString(n)); }
+    void sysVarChanged(const wchar_t* n, bool ok) override { seen.push_back(KvString(n) + (ok ? L" ok" : L" failed")); }
+};
+}  // namespace
+
+TEST(HostCommands, ReactorsHearCommandsAndVariables) {
+    HostSession host;
+    Recorder r;
+    KvEditor::get()->addReactor(&r);
+    KvEdCommandStack::get()->addCommand(L"TEST", L"PLAIN", nullptr, 0, countingCommand);
+    kvedRunCommand(L"PLAIN");
+    KvResBuf v = KvResBuf::ofShort(1);
+    kvedSetVar(L"GEOLOCATEMODE", &v);
+    KvResBuf bad = KvResBuf::ofString(L"x");
+    kvedSetVar(L"GEOLOCATEMODE", &bad);
+    draxel_testing::setSysVar(L"SDI", KvResBuf::ofShort(1));
+    KvEditor::get()->removeReactor(&r);
+    std::vector<KvString> want = {L"start PLAIN", L"end PLAIN", L"GEOLOCATEMODE ok", L"GEOLOCATEMODE failed",
+                                  L"*SDI ok"};
+    EXPECT_EQ(r.seen, want);
+}
+
+TEST(HostDatabase, OpenModesEraseAndUnerase) {
+    HostSession host;
+    KvDbDatabase* db = kvdbWorkingDatabase();
+    ASSERT_NE(db, nullptr);
+    KvDbObjectId id;
+    auto* obj = new KvDbDictionary();
+    ASSERT_EQ(db->addKvDbObject(id, obj), Drxl::eOk);
+    obj->close();
+    {
+        KvDbObjectPointer<KvDbDictionary> r1(id, KvDb::kForRead), r2(id, KvDb::kForRead);
+        EXPECT_EQ(r1.openStatus(), Drxl::eOk);
+        EXPECT_EQ(r2.openStatus(), Drxl::eOk);
+        KvDbObjectPointer<KvDbDictionary> w(id, KvDb::kForWrite);
+        EXPECT_EQ(w.openStatus(), Drxl::eWasOpenForRead);
+    }
+    {
+        KvDbObjectPointer<KvDbDictionary> w(id, KvDb::kForWrite);
+        ASSERT_EQ(w.openStatus(), Drxl::eOk);
+        EXPECT_EQ(w->erase(), Drxl::eOk);
+    }
+    KvDbObjectPointer<KvDbDictionary> gone(id, KvDb::kForRead);
+    EXPECT_EQ(gone.openStatus(), Drxl::eWasErased);
+    KvDbObjectPointer<KvDbDictionary> back(id, KvDb::kForWrite, true);
+    ASSERT_EQ(back.openStatus(), Drxl::eOk);
+    EXPECT_EQ(back->erase(false), Drxl::eOk);
+    EXPECT_FALSE(id.isErased());
+    // The wrong class does not open.
+    KvDbObjectPointer<KvDbGeoData> wrong(id, KvDb::kForRead);
+    EXPECT_NE(wrong.openStatus(), Drxl::eOk);
+}
+
+TEST(HostGeoData, TransformsAreExactInversesThroughTheObject) {
+    HostSession host;
+    KvDbDatabase* db = kvdbWorkingDatabase();
+    KvDbObjectId none;
+    EXPECT_NE(kvdbGetGeoDataObjId(db, none), Drxl::eOk);
+
+    auto* geo = new KvDbGeoData();
+    geo->setBlockTableRecordId(db->modelSpaceId());
+    KvDbObjectId id;
+    ASSERT_EQ(geo->postToDb(id), Drxl::eOk);
+    ASSERT_EQ(geo->setCoordinateSystem(L"EPSG:27700"), Drxl::eOk);
+    geo->setCoordinateType(KvDbGeoData::kCoordTypLocal);
+    geo->setHorizontalUnits(2);  // feet
+    geo->setVerticalUnits(2);
+    geo->setDesignPoint(KvGePoint3d(1000, 2000, 0));
+    KvGePoint3d ref;
+    ASSERT_EQ(KvDbGeoCoordinateSystemTransformer::transformPoint(L"LL84", L"EPSG:27700",
+                                                                  KvGePoint3d(-0.1276, 51.5072, 0), ref),
+              Drxl::eOk);
+    geo->setReferencePoint(ref);
+    geo->setNorthDirectionVector(KvGePoint2d(std::sin(0.3), std::cos(0.3)));
+    geo->close();
+
+    EXPECT_EQ(db->geoCoordinateSystemId(), L"EPSG:27700");
+    KvDbObjectId found;
+    ASSERT_EQ(kvdbGetGeoDataObjId(db, found), Drxl::eOk);
+    KvDbObjectPointer<KvDbGeoData> g(found, KvDb::kForRead);
+    ASSERT_EQ(g.openStatus(), Drxl::eOk);
+    EXPECT_NEAR(g->northDirection(), 0.3, 1e-12);
+    for (KvGePoint3d lla : {KvGePoint3d(-0.1276, 51.5072, 0), KvGePoint3d(-0.2, 51.45, 35)}) {
+        KvGePoint3d drawing, back;
+        ASSERT_EQ(g->transformFromLonLatAlt(lla, drawing), Drxl::eOk);
+        ASSERT_EQ(g->transformToLonLatAlt(drawing, back), Drxl::eOk);
+        EXPECT_NEAR(back.x, lla.x, 1e-9);
+        EXPECT_NEAR(back.y, lla.y, 1e-9);
+        EXPECT_NEAR(back.z, lla.z, 1e-6);
+    }
+    KvGePoint3d design;
+    ASSERT_EQ(g->transformFromLonLatAlt(KvGePoint3d(-0.1276, 51.5072, 0), design), Drxl::eOk);
+    EXPECT_NEAR(design.x, 1000, 1e-6);
+    EXPECT_NEAR(design.y, 2000, 1e-6);
+}
+
+TEST(HostDocuments, LockVetoStopsTheCommand) {
+    HostSession host;
+    struct Vetoer : KvApDocManagerReactor {
+        void documentLockModeChanged(KvApDocument*, KvAp::DocLockMode, KvAp::DocLockMode, KvAp::DocLockMode,
+                                     const wchar_t* cmd) override {
+            if (KvString(cmd) == L"PLAIN") veto();
+        }
+    } vetoer;
+    kvDocManagerPtr()->addReactor(&vetoer);
+    g_runs = 0;
+    KvEdCommandStack::get()->addCommand(L"TEST", L"PLAIN", nullptr, 0, countingCommand);
+    EXPECT_FALSE(kvedRunCommand(L"PLAIN"));
+    EXPECT_EQ(g_runs, 0);
+    kvDocManagerPtr()->removeReactor(&vetoer);
+    EXPECT_TRUE(kvedRunCommand(L"PLAIN"));
+    EXPECT_EQ(g_runs, 1);
+}
+
+TEST(HostSiblings, CredentialStoreIsReachedThroughTheLinker) {
+    HostSession host;
+    using Get = bool (*)(const wchar_t*, int, wchar_t*, int, wchar_t*, int);
+    using Set = bool (*)(const wchar_t*, int, const wchar_t*, const wchar_t*);
+    EXPECT_EQ(kvrxDynamicLinker()->getSymbolAddress(L"QUILLON", "KvQuillonGetProxyCredentials"), nullptr);
+    ASSERT_TRUE(kvrxLoadModule(L"KvQuillon.pgx", false));
+    auto get = reinterpret_cast<Get>(kvrxDynamicLinker()->getSymbolAddress(L"QUILLON", "KvQuillonGetProxyCredentials"));
+    auto set = reinterpret_cast<Set>(kvrxDynamicLinker()->getSymbolAddress(L"QUILLON", "KvQuillonSetProxyCredentials"));
+    ASSERT_TRUE(get && set);
+    wchar_t user[514], pass[257];
+    EXPECT_FALSE(get(L"proxy.local", 3128, user, 514, pass, 257));
+    EXPECT_TRUE(set(L"proxy.local", 3128, L"ann", L"secret"));
+    ASSERT_TRUE(get(L"proxy.local", 3128, user, 514, pass, 257));
+    EXPECT_EQ(KvString(user), L"ann");
+    EXPECT_EQ(KvString(pass), L"secret");
+    EXPECT_FALSE(get(L"proxy.local", 8080, user, 514, pass, 257));
+}

@@ -1,0 +1,118 @@
+// The commands' entry checks and the marker-size echo, through the loaded module where the
+// host runs them.
+
+#include "location/command_handlers.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include "draxel/editor.h"
+#include "draxel/rx.h"
+#include "draxel_testing/host_testing.h"
+#include "support/geo_data_fixture.h"
+
+using draxel_testing::HostOptions;
+using draxel_testing::HostSession;
+using mappix_test::addGeoData;
+using mappix_test::GeoDataSpec;
+
+namespace {
+
+const KvString kNoLocation = L"No geographic location defined.";
+
+const wchar_t* const kLiveMapCommands[] = {
+    L"GEOMAP",      L"GEOLOCATEME",       L"GEOMARKPOSITION", L"GEOMARKLATLONG",   L"GEOMARKME",
+    L"GEOMARKPOINT", L"GEOREORIENTMARKER", L"GEOMAPIMAGE",     L"GEOMAPIMAGEUPDATE", L"-GEOMAPIMAGEUPDATE"};
+
+HostOptions moduleHost() {
+    HostOptions o;
+    o.moduleFolder = MAPPIX_BIN_DIR;
+    return o;
+}
+
+// Runs a command and answers what it printed.
+KvString run(const KvString& name) {
+    draxel_testing::clearTranscript();
+    EXPECT_TRUE(kvedRunCommand(name)) << std::string(name.begin(), name.end());
+    return draxel_testing::transcript();
+}
+
+std::string narrow(const KvString& s) { return std::string(s.begin(), s.end()); }
+
+}  // namespace
+
+TEST(CommandHandlers, DrawingWithoutALocation) {
+    HostSession host(moduleHost());
+    ASSERT_TRUE(kvrxLoadModule(L"Mappix.pgx", false));
+    for (const wchar_t* name : kLiveMapCommands) EXPECT_EQ(run(name), kNoLocation) << narrow(name);
+    EXPECT_EQ(run(L"GEOREMOVE"), kNoLocation);
+    // GEOGRAPHICLOCATION has no check: it goes straight to its body.
+    EXPECT_EQ(run(L"GEOGRAPHICLOCATION"), L"");
+    EXPECT_EQ(draxel_testing::pendingAnswers(), 0u);
+
+    // Other modules call it by its plain name.
+    void* module = dlopen((std::string(MAPPIX_BIN_DIR) + "/Mappix.pgx").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(module, nullptr);
+    auto exported = reinterpret_cast<void (*)()>(dlsym(module, "GeoGraphicLocation"));
+    ASSERT_NE(exported, nullptr);
+    draxel_testing::clearTranscript();
+    exported();
+    EXPECT_EQ(draxel_testing::transcript(), L"");
+    dlclose(module);
+}
+
+TEST(CommandHandlers, DrawingWhoseSystemLiveMapsCannotUse) {
+    for (const wchar_t* cs : {L"", L"LL84"}) {
+        SCOPED_TRACE(narrow(cs));
+        HostSession host(moduleHost());
+        ASSERT_TRUE(kvrxLoadModule(L"Mappix.pgx", false));
+        GeoDataSpec spec;
+        spec.coordinateSystem = cs;
+        ASSERT_FALSE(addGeoData(spec).isNull());
+        for (const wchar_t* name : kLiveMapCommands) EXPECT_EQ(run(name), kNoLocation) << narrow(name);
+        // GEOREMOVE only needs the geographic data.
+        EXPECT_EQ(run(L"GEOREMOVE"), L"");
+    }
+}
+
+TEST(CommandHandlers, UsableSystemRunsTheBodiesAndTheMarkerCommandsEchoTheSize) {
+    HostSession host(moduleHost());
+    ASSERT_TRUE(kvrxLoadModule(L"Mappix.pgx", false));
+    GeoDataSpec spec;
+    spec.coordinateSystem = L"EPSG:32631";
+    ASSERT_FALSE(addGeoData(spec).isNull());
+    for (const wchar_t* name : kLiveMapCommands) {
+        const KvString n(name);
+        const bool marker = n == L"GEOMARKPOSITION" || n == L"GEOMARKLATLONG" || n == L"GEOMARKME" || n == L"GEOMARKPOINT";
+        EXPECT_EQ(run(name), marker ? L"\nGEOMARKPOSITIONSIZE=1\n" : L"") << narrow(name);
+    }
+    EXPECT_EQ(run(L"GEOREMOVE"), L"");
+}
+
+TEST(CommandHandlers, EchoMarkerSize) {
+    struct Case {
+        const char* name;
+        double size;
+        int16_t cmdecho, cmdactive;
+        const wchar_t* printed;
+    } cases[] = {
+        {"default", 1.0, 1, 0, L"\nGEOMARKPOSITIONSIZE=1\n"},
+        {"shortest text of the real", 2.5, 1, 0, L"\nGEOMARKPOSITIONSIZE=2.5\n"},
+        {"tenth", 0.1, 1, 0x20, L"\nGEOMARKPOSITIONSIZE=0.1\n"},  // CMDECHO 1 prints whatever CMDACTIVE says
+        {"zero size", 0.0, 1, 0, L""},
+        {"negative size", -3.0, 1, 0, L""},
+        {"no echo while a script runs", 1.0, 0, 0x20 | 0x1, L""},
+        {"no echo, no script", 1.0, 0, 0x1, L"\nGEOMARKPOSITIONSIZE=1\n"},
+        {"echo other than 1 counts as off", 1.0, 2, 0x20, L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostSession host;
+        draxel_testing::setSysVar(L"GEOMARKPOSITIONSIZE", KvResBuf::ofReal(c.size));
+        draxel_testing::setSysVar(L"CMDECHO", KvResBuf::ofShort(c.cmdecho));
+        draxel_testing::setSysVar(L"CMDACTIVE", KvResBuf::ofShort(c.cmdactive));
+        draxel_testing::clearTranscript();
+        echoMarkerSize();
+        EXPECT_EQ(draxel_testing::transcript(), c.printed);
+    }
+}

@@ -1,0 +1,72 @@
+// The sample imagery service: serves metadata, tiles and a logo on 127.0.0.1 until stopped.
+//   imagery-server [--port N] [--out-dir DIR] [--key KEY] [--earth FILE] [--product-key PATH]
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "draxel/host_app.h"
+#include "imagery_service.h"
+
+namespace {
+volatile sig_atomic_t g_stop = 0;
+void onSignal(int) { g_stop = 1; }
+
+std::string narrowAscii(const std::wstring& w) {
+    std::string s;
+    for (wchar_t c : w) s += c < 128 ? static_cast<char>(c) : '?';
+    return s;
+}
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: imagery-server [--port N] [--out-dir DIR] [--key KEY] [--earth FILE] [--product-key PATH]\n");
+    return 2;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    imagery::Options options;
+    options.outDir = ".";
+    options.productKey = narrowAscii(kvHostProductRegistryKey());
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (i + 1 >= argc) return usage();
+        const std::string value = argv[++i];
+        if (arg == "--port") {
+            char* end = nullptr;
+            long port = std::strtol(value.c_str(), &end, 10);
+            if (*end || port < 0 || port > 65535) return usage();
+            options.port = static_cast<int>(port);
+        } else if (arg == "--out-dir") {
+            options.outDir = value;
+        } else if (arg == "--key") {
+            options.key = value;
+        } else if (arg == "--earth") {
+            options.earthImage = value;
+        } else if (arg == "--product-key") {
+            options.productKey = value;
+        } else {
+            return usage();
+        }
+    }
+    imagery::ImageryService service(options);
+    std::string error;
+    if (!service.start(&error)) {
+        std::fprintf(stderr, "imagery-server: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("imagery-server: listening on https://%s\n", service.hostPort().c_str());
+    std::printf("imagery-server: key %s\n", service.key().c_str());
+    std::printf("imagery-server: certificate authority %s\n", service.caPath().c_str());
+    if (!options.productKey.empty()) std::printf("imagery-server: registry file %s\n", service.registryPath().c_str());
+    std::fflush(stdout);
+    signal(SIGINT, onSignal);
+    signal(SIGTERM, onSignal);
+    while (!g_stop) pause();
+    service.stop();
+    return 0;
+}
