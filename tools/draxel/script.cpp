@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "directives_helpers.h"
+#include "directives_network.h"
 #include "directives_sensing.h"
 #include "draxel/documents.h"
 #include "draxel/editor.h"
@@ -114,6 +115,7 @@ Session::Session(std::istream& in, bool interactive) : m_in(in), m_interactive(i
         return true;
     });
     addSensingDirectives(*this);
+    addNetworkDirectives(*this);
     addHelperDirectives(*this);
 }
 
