@@ -5,6 +5,7 @@
 #include "app/command_table.h"
 #include "app/runtime_classes.h"
 #include "dialog/map_dialog.h"
+#include "document/backup_object.h"
 #include "document/doc_manager_reactor.h"
 #include "document/editor_reactor.h"
 #include "document/tray_item.h"
@@ -25,7 +26,8 @@ const KvGeoClassSpec kClasses[] = {
     {L"KvGeoCurrentLocationIndicatorIPMonitor", L"KvGeoTransientsIPMonitor", 0, 0, 0, nullptr, nullptr, nullptr},
     {L"KvGeoEditorReactor", L"KvEditorReactor3", 0, 0, 0, &KvGeoEditorReactor::rxInit, nullptr, nullptr},
     {L"KvGeoDocManagerReactor", L"KvApDocManagerReactor", 0, 0, 0, &KvGeoDocManagerReactor::rxInit, nullptr, nullptr},
-    {L"KvGeoBackupObject", L"KvDbObject", 31, 83, 0x400, nullptr, L"KvGeoBackupObject", L"Mappix"},
+    {L"KvGeoBackupObject", L"KvDbObject", 31, 83, 0x400, []() -> KvRxObject* { return new KvGeoBackupObject; },
+     L"KvGeoBackupObject", L"Mappix"},
     {L"KvGeoTransparentImage", L"KvGiDrawable", 0, 0, 0, nullptr, nullptr, nullptr},
     {L"KvGeoAttributionsImage", L"KvGiDrawable", 0, 0, 0, nullptr, nullptr, nullptr},
 };
