@@ -20,7 +20,7 @@
 namespace {
 
 // In registration order.
-const KvGeoClassSpec kClasses[] = {
+const KvGeoClassInfo kClasses[] = {
     {L"KvGeoTile", L"KvGiDrawable", 0, 0, 0, nullptr, nullptr, nullptr},
     {L"KvGeoCurrentLocationIndicator", L"KvGiDrawable", 0, 0, 0, nullptr, nullptr, nullptr},
     {L"KvGeoCurrentLocationIndicatorIPMonitor", L"KvGeoTransientsIPMonitor", 0, 0, 0, nullptr, nullptr, nullptr},
@@ -59,7 +59,7 @@ int MappixPgxApp::onInitApp(void* appId) {
         return kRetError;
     }
     mappix::setModuleResourceHandle(resourceHandle());
-    for (const KvGeoClassSpec& spec : kClasses) registerGeoClass(spec);
+    for (const KvGeoClassInfo& info : kClasses) registerGeoClass(info);
     kvrxBuildClassHierarchy();
     KvEditor::get()->addReactor(&KvGeoEditorReactor::instance());
     kvDocManagerPtr()->addReactor(&KvGeoDocManagerReactor::instance());
