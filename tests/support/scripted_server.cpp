@@ -75,8 +75,8 @@ int ScriptedHttpsServer::hits(const std::string& path) const {
 }
 
 void ScriptedHttpsServer::serve(int client) {
-    // A client that went away (a stopped pool) must end this answer with EPIPE, not end the
-    // test program with SIGPIPE: the TLS library writes with plain write().
+    // A client that went away (a stopped pool) ends this answer with EPIPE; it must never end
+    // the test program with SIGPIPE.
     sigset_t pipe;
     sigemptyset(&pipe);
     sigaddset(&pipe, SIGPIPE);
