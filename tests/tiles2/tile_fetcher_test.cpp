@@ -175,10 +175,37 @@ TEST_F(TileFetcherTest, DetectsOnlyJfifJpegAndPng) {
     EXPECT_FALSE(detect(tiles2::exifJpeg(), format));
     EXPECT_FALSE(detect(std::string("\xFF\xD8\xFF\xE0", 4), format)) << "the signature alone is no image";
     EXPECT_FALSE(detectImageType(nullptr, format));
+}
+
+TEST_F(TileFetcherTest, BrokenOrHugeImagesDoNotDecode) {
+    std::string damagedPng = tiles2::patternPng(32, 32);
+    for (size_t i = damagedPng.size() / 2; i < damagedPng.size() / 2 + 16; ++i) damagedPng[i] = char(~damagedPng[i]);
+    std::string damagedJpeg = tiles2::jfifJpeg();
+    for (size_t i = damagedJpeg.size() - 10; i < damagedJpeg.size() - 2; ++i) damagedJpeg[i] = char(0xFF);
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"truncated JPEG", tiles2::jfifJpeg().substr(0, 40)},
+        {"damaged JPEG", damagedJpeg},
+        {"damaged PNG", damagedPng},
+        {"PNG wider than any tile", tiles2::patternPng(9000, 1)},
+    };
+    for (const auto& c : cases) {
+        KvGeoMemoryStream stream;
+        stream.appendData(c.bytes.data(), static_cast<unsigned>(c.bytes.size()));
+        KvGiImageBGRA32 image;
+        EXPECT_FALSE(decodeTileImage(&stream, image)) << c.what;
+        delete[] image.pixels;
+    }
+    // The sound image decodes, so the cases above fail for their damage alone.
+    KvGeoMemoryStream sound;
+    const std::string png = tiles2::patternPng(32, 32);
+    sound.appendData(png.data(), static_cast<unsigned>(png.size()));
     KvGiImageBGRA32 image;
-    KvGeoMemoryStream truncated;
-    truncated.appendData(tiles2::jfifJpeg().data(), 40);
-    EXPECT_FALSE(decodeTileImage(&truncated, image));
+    ASSERT_TRUE(decodeTileImage(&sound, image));
+    EXPECT_EQ(image.width, 32u);
+    delete[] image.pixels;
 }
 
 }  // namespace
