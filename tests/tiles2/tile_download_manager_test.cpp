@@ -103,14 +103,15 @@ protected:
             }
     }
 
-    testsupport::HttpsTestServer m_server;
-    ServerProvider m_provider{m_server};
+    // What the server's handlers use outlives the server, which joins them when it goes.
     tiles2::Gate m_gate;
-    std::unique_ptr<KvGeoTileDownloadManager> m_manager;
     std::mutex m_lock;
     std::map<std::string, testsupport::Answer> m_tiles;
     std::set<std::string> m_gatedPaths;
     std::vector<Answered> m_answered;
+    testsupport::HttpsTestServer m_server;
+    ServerProvider m_provider{m_server};
+    std::unique_ptr<KvGeoTileDownloadManager> m_manager;
 };
 
 TEST_F(TileDownloadManagerTest, AnEmptyTileGetsTheCoveringPartOfItsFirstAncestorWithImagery) {

@@ -30,6 +30,7 @@ protected:
     }
     void TearDown() override {
         m_gate.open();
+        m_hold.open();
         m_fetcher.reset();
         tiles2::TileEngineTest::TearDown();
     }
@@ -68,11 +69,13 @@ protected:
         return true;
     }
 
-    testsupport::HttpsTestServer m_server;
+    // What the server's handlers use outlives the server, which joins them when it goes.
     tiles2::Gate m_gate;
-    std::unique_ptr<KvGeoTileFetcherThreads> m_fetcher;
+    tiles2::Gate m_hold;
     std::mutex m_lock;
     std::vector<Outcome> m_outcomes;
+    testsupport::HttpsTestServer m_server;
+    std::unique_ptr<KvGeoTileFetcherThreads> m_fetcher;
 };
 
 TEST_F(TileFetcherTest, ADownloadedTileIsCachedAndNeverReachesTheNetworkAgain) {
@@ -147,15 +150,14 @@ TEST_F(TileFetcherTest, CancelledAndUnfinishedTasksNeverComplete) {
     ASSERT_TRUE(waitUntil([&] { return count() == 2; }));
 
     // Destroying the fetcher while a download runs joins both workers and calls nothing.
-    tiles2::Gate hold;
-    m_server.setHandler([&](const testsupport::SeenRequest&) {
-        hold.pass();
+    m_server.setHandler([this](const testsupport::SeenRequest&) {
+        m_hold.pass();
         return tiles2::answer(200, "");
     });
     m_fetcher->addTasks({task("00"), task("01")});
-    ASSERT_TRUE(waitUntil([&] { return hold.arrived() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return m_hold.arrived() == 2; }));
     m_fetcher.reset();
-    hold.open();
+    m_hold.open();
     std::lock_guard<std::mutex> guard(m_lock);
     ASSERT_EQ(m_outcomes.size(), 2u);
     for (const Outcome& o : m_outcomes) EXPECT_TRUE(o.id == ids[2] || o.id == ids[3]) << o.id;
