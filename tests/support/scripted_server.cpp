@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -73,6 +75,12 @@ int ScriptedHttpsServer::hits(const std::string& path) const {
 }
 
 void ScriptedHttpsServer::serve(int client) {
+    // A client that went away (a stopped pool) ends this answer with EPIPE; it must never end
+    // the test program with SIGPIPE.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     SSL* ssl = SSL_new(m_impl->context);
     SSL_set_fd(ssl, client);
     auto finish = [&](bool reset) {
@@ -114,14 +122,17 @@ void ScriptedHttpsServer::serve(int client) {
     SSL_write(ssl, head.data(), static_cast<int>(head.size()));
     const size_t total = a.resetAfter >= 0 && size_t(a.resetAfter) < a.body.size() ? size_t(a.resetAfter) : a.body.size();
     const size_t chunk = a.chunkBytes ? a.chunkBytes : (total ? total : 1);
-    for (size_t offset = 0; offset < total && !m_stop; offset += chunk) {
-        const size_t count = std::min(chunk, total - offset);
-        if (SSL_write(ssl, a.body.data() + offset, static_cast<int>(count)) <= 0) break;
-        if (a.chunkPauseMs > 0 && offset + count < total)
+    size_t sent = 0;
+    while (sent < total && !m_stop) {
+        const size_t count = std::min(chunk, total - sent);
+        if (SSL_write(ssl, a.body.data() + sent, static_cast<int>(count)) <= 0) break;
+        sent += count;
+        if (a.chunkPauseMs > 0 && sent < total)
             std::this_thread::sleep_for(std::chrono::milliseconds(a.chunkPauseMs));
     }
     if (a.resetAfter >= 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ++m_answered;
+    // An answer cut short by the client or by the server's end was not answered.
+    if (sent == total) ++m_answered;
     finish(a.resetAfter >= 0);
 }
 

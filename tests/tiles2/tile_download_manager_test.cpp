@@ -103,14 +103,15 @@ protected:
             }
     }
 
-    testsupport::HttpsTestServer m_server;
-    ServerProvider m_provider{m_server};
+    // What the server's handlers use outlives the server, which joins them when it goes.
     tiles2::Gate m_gate;
-    std::unique_ptr<KvGeoTileDownloadManager> m_manager;
     std::mutex m_lock;
     std::map<std::string, testsupport::Answer> m_tiles;
     std::set<std::string> m_gatedPaths;
     std::vector<Answered> m_answered;
+    testsupport::HttpsTestServer m_server;
+    ServerProvider m_provider{m_server};
+    std::unique_ptr<KvGeoTileDownloadManager> m_manager;
 };
 
 TEST_F(TileDownloadManagerTest, AnEmptyTileGetsTheCoveringPartOfItsFirstAncestorWithImagery) {
@@ -178,6 +179,26 @@ TEST_F(TileDownloadManagerTest, EmptySiblingsShareOneParentFetchAndKeepItWhileOn
     expectCrop(right.image, 128, 0, 128);
     m_manager.reset();
     EXPECT_EQ(count(), 2u) << "the cancelled sibling got nothing";
+}
+
+TEST_F(TileDownloadManagerTest, AFailedAncestorAnswersEveryWaiterWithoutImageInRequestOrder) {
+    tile("210", tiles2::answer(503, ""), true);
+    const auto ids = request({"2103", "2100"});
+    ASSERT_TRUE(waitUntil([&] { return m_gate.arrived() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return m_server.hits("/B2103") + m_server.hits("/B2100") == 2; }));
+    // Let the second empty answer join the parent fetch that is held.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    m_gate.open();
+    ASSERT_TRUE(waitUntil([&] { return count() == 2; }));
+    EXPECT_EQ(m_server.hits("/B210"), 1);
+    EXPECT_EQ(m_server.hits("/B21"), 0) << "a failure does not climb";
+    std::lock_guard<std::mutex> guard(m_lock);
+    ASSERT_EQ(m_answered.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(m_answered[i].id, ids[i]);
+        EXPECT_FALSE(m_answered[i].ok);
+        EXPECT_EQ(m_answered[i].image.width(), 0u);
+    }
 }
 
 TEST_F(TileDownloadManagerTest, NoCallbackComesForRequestsCancelledDirectOrClimbed) {

@@ -30,6 +30,7 @@ protected:
     }
     void TearDown() override {
         m_gate.open();
+        m_hold.open();
         m_fetcher.reset();
         tiles2::TileEngineTest::TearDown();
     }
@@ -68,11 +69,13 @@ protected:
         return true;
     }
 
-    testsupport::HttpsTestServer m_server;
+    // What the server's handlers use outlives the server, which joins them when it goes.
     tiles2::Gate m_gate;
-    std::unique_ptr<KvGeoTileFetcherThreads> m_fetcher;
+    tiles2::Gate m_hold;
     std::mutex m_lock;
     std::vector<Outcome> m_outcomes;
+    testsupport::HttpsTestServer m_server;
+    std::unique_ptr<KvGeoTileFetcherThreads> m_fetcher;
 };
 
 TEST_F(TileFetcherTest, ADownloadedTileIsCachedAndNeverReachesTheNetworkAgain) {
@@ -147,15 +150,14 @@ TEST_F(TileFetcherTest, CancelledAndUnfinishedTasksNeverComplete) {
     ASSERT_TRUE(waitUntil([&] { return count() == 2; }));
 
     // Destroying the fetcher while a download runs joins both workers and calls nothing.
-    tiles2::Gate hold;
-    m_server.setHandler([&](const testsupport::SeenRequest&) {
-        hold.pass();
+    m_server.setHandler([this](const testsupport::SeenRequest&) {
+        m_hold.pass();
         return tiles2::answer(200, "");
     });
     m_fetcher->addTasks({task("00"), task("01")});
-    ASSERT_TRUE(waitUntil([&] { return hold.arrived() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return m_hold.arrived() == 2; }));
     m_fetcher.reset();
-    hold.open();
+    m_hold.open();
     std::lock_guard<std::mutex> guard(m_lock);
     ASSERT_EQ(m_outcomes.size(), 2u);
     for (const Outcome& o : m_outcomes) EXPECT_TRUE(o.id == ids[2] || o.id == ids[3]) << o.id;
@@ -175,10 +177,37 @@ TEST_F(TileFetcherTest, DetectsOnlyJfifJpegAndPng) {
     EXPECT_FALSE(detect(tiles2::exifJpeg(), format));
     EXPECT_FALSE(detect(std::string("\xFF\xD8\xFF\xE0", 4), format)) << "the signature alone is no image";
     EXPECT_FALSE(detectImageType(nullptr, format));
+}
+
+TEST_F(TileFetcherTest, BrokenOrHugeImagesDoNotDecode) {
+    std::string damagedPng = tiles2::patternPng(32, 32);
+    for (size_t i = damagedPng.size() / 2; i < damagedPng.size() / 2 + 16; ++i) damagedPng[i] = char(~damagedPng[i]);
+    std::string damagedJpeg = tiles2::jfifJpeg();
+    for (size_t i = damagedJpeg.size() - 10; i < damagedJpeg.size() - 2; ++i) damagedJpeg[i] = char(0xFF);
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"truncated JPEG", tiles2::jfifJpeg().substr(0, 40)},
+        {"damaged JPEG", damagedJpeg},
+        {"damaged PNG", damagedPng},
+        {"PNG wider than any tile", tiles2::patternPng(9000, 1)},
+    };
+    for (const auto& c : cases) {
+        KvGeoMemoryStream stream;
+        stream.appendData(c.bytes.data(), static_cast<unsigned>(c.bytes.size()));
+        KvGiImageBGRA32 image;
+        EXPECT_FALSE(decodeTileImage(&stream, image)) << c.what;
+        delete[] image.pixels;
+    }
+    // The sound image decodes, so the cases above fail for their damage alone.
+    KvGeoMemoryStream sound;
+    const std::string png = tiles2::patternPng(32, 32);
+    sound.appendData(png.data(), static_cast<unsigned>(png.size()));
     KvGiImageBGRA32 image;
-    KvGeoMemoryStream truncated;
-    truncated.appendData(tiles2::jfifJpeg().data(), 40);
-    EXPECT_FALSE(decodeTileImage(&truncated, image));
+    ASSERT_TRUE(decodeTileImage(&sound, image));
+    EXPECT_EQ(image.width, 32u);
+    delete[] image.pixels;
 }
 
 }  // namespace

@@ -64,9 +64,10 @@ protected:
         m_pool->enqueue({{id, KvGeoHTTPTransferRequest{url, m_outcomes.recorder(id), 0}}});
     }
 
-    testsupport::HttpsTestServer m_server;
+    // What the server's handlers use outlives the server, which joins them when it goes.
     tiles2::Gate m_gate;
     Outcomes m_outcomes;
+    testsupport::HttpsTestServer m_server;
     std::unique_ptr<KvGeoHTTPTransferPool> m_pool;
     std::thread m_worker;
 };
