@@ -1,37 +1,17 @@
 // The command-line host's task-dialog directive and its UNDO and REDO, run from a script.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
+
+#include "support/draxel_run.h"
 
 namespace {
 
-struct ScriptRun {
-    int exitCode;
-    std::string output;
-};
+using test_support::ScriptRun;
 
-ScriptRun runScript(const std::string& script) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("helpers_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    const std::filesystem::path file = dir / "session.drx";
-    std::ofstream(file) << script;
-    const std::string command = std::string(MAPPIX_BIN_DIR) + "/draxel --script " + file.string() + " 2>/dev/null";
-    ScriptRun run{-1, ""};
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buf[512];
-        while (size_t n = fread(buf, 1, sizeof buf, pipe)) run.output.append(buf, n);
-        int status = pclose(pipe);
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::filesystem::remove_all(dir);
-    return run;
-}
+ScriptRun runScript(const std::string& script) { return test_support::runDraxelScript(script); }
 
 }  // namespace
 
