@@ -21,18 +21,7 @@ KvRxClass* KvRxDynamicLinker::desc() {
 }
 KvRxClass* KvRxDynamicLinker::isA() const { return desc(); }
 
-KvRxDynamicLinker* kvrxDynamicLinker() {
-    State& s = state();
-    auto it = s.owned.find(L"DynamicLinker");
-    if (it == s.owned.end()) {
-        auto linker = std::make_unique<KvRxDynamicLinker>();
-        KvRxDynamicLinker* raw = linker.get();
-        s.owned[L"DynamicLinker"] = std::move(linker);
-        s.sysRegistry.atPut(L"DynamicLinker", raw);
-        return raw;
-    }
-    return static_cast<KvRxDynamicLinker*>(it->second.get());
-}
+KvRxDynamicLinker* kvrxDynamicLinker() { return ownedRegistryEntry<KvRxDynamicLinker>(L"DynamicLinker"); }
 
 namespace {
 

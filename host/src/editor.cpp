@@ -159,18 +159,7 @@ struct CommandTable : KvEdCommandStack {
     std::vector<std::unique_ptr<KvEdCommand>> commands;  // registration order
 };
 
-CommandTable& commandTable() {
-    State& s = state();
-    auto it = s.owned.find(L"DRXL_REGISTERED_COMMANDS");
-    if (it == s.owned.end()) {
-        auto t = std::make_unique<CommandTable>();
-        CommandTable* raw = t.get();
-        s.owned[L"DRXL_REGISTERED_COMMANDS"] = std::move(t);
-        s.sysRegistry.atPut(L"DRXL_REGISTERED_COMMANDS", raw);
-        return *raw;
-    }
-    return *static_cast<CommandTable*>(it->second.get());
-}
+CommandTable& commandTable() { return *ownedRegistryEntry<CommandTable>(L"DRXL_REGISTERED_COMMANDS"); }
 
 std::vector<KvString>& runningCommands(const KvApDocument* doc) {
     static std::map<const KvApDocument*, std::vector<KvString>> stacks;
@@ -308,18 +297,7 @@ namespace {
 struct EditorObject : KvEditor {};
 }  // namespace
 
-KvEditor* KvEditor::get() {
-    State& s = state();
-    auto it = s.owned.find(L"KvEditor");
-    if (it == s.owned.end()) {
-        auto e = std::make_unique<EditorObject>();
-        KvEditor* raw = e.get();
-        s.owned[L"KvEditor"] = std::move(e);
-        s.sysRegistry.atPut(L"KvEditor", raw);
-        return raw;
-    }
-    return static_cast<KvEditor*>(it->second.get());
-}
+KvEditor* KvEditor::get() { return ownedRegistryEntry<EditorObject>(L"KvEditor"); }
 
 void KvEditor::addReactor(KvEditorReactor* reactor) {
     auto& v = state().editorReactors;

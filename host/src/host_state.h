@@ -100,6 +100,19 @@ void resetFrameworkObjects();
 // Every class the host itself defines.
 std::vector<KvRxClass*> hostClasses();
 
+// The host-owned object under a name of the system registry, made on first use.
+template <class T>
+T* ownedRegistryEntry(const KvString& name) {
+    State& s = state();
+    auto it = s.owned.find(name);
+    if (it != s.owned.end()) return static_cast<T*>(it->second.get());
+    auto obj = std::make_unique<T>();
+    T* raw = obj.get();
+    s.owned[name] = std::move(obj);
+    s.sysRegistry.atPut(name, raw);
+    return raw;
+}
+
 // Lowercase copy for case-insensitive names.
 KvString lower(const KvString& s);
 std::string narrow(const KvString& s);

@@ -56,21 +56,6 @@ KvRxDictionary* kvrxSysRegistry() { return &state().sysRegistry; }
 
 namespace {
 
-// Host-owned dictionaries and objects live in State::owned and are listed in the registry.
-template <class T>
-T* ownedEntry(const KvString& name) {
-    State& s = state();
-    auto it = s.owned.find(name);
-    if (it == s.owned.end()) {
-        auto obj = std::make_unique<T>();
-        T* raw = obj.get();
-        s.owned[name] = std::move(obj);
-        s.sysRegistry.atPut(name, raw);
-        return raw;
-    }
-    return static_cast<T*>(it->second.get());
-}
-
 std::set<KvRxClass*>& builtInClasses() {
     static std::set<KvRxClass*> set;
     return set;
@@ -78,7 +63,7 @@ std::set<KvRxClass*>& builtInClasses() {
 
 // The built-in classes every fresh host knows, so modules can name them as parents.
 void registerBuiltInClasses() {
-    KvRxDictionary* classes = ownedEntry<KvRxDictionary>(L"ClassDictionary");
+    KvRxDictionary* classes = ownedRegistryEntry<KvRxDictionary>(L"ClassDictionary");
     for (KvRxClass* cls : draxel_host::hostClasses()) {
         builtInClasses().insert(cls);
         classes->atPut(cls->name(), cls);
@@ -87,8 +72,8 @@ void registerBuiltInClasses() {
 
 }  // namespace
 
-KvRxDictionary* kvrxServiceDictionary() { return ownedEntry<KvRxDictionary>(L"ServiceDictionary"); }
-KvRxDictionary* kvrxClassDictionary() { return ownedEntry<KvRxDictionary>(L"ClassDictionary"); }
+KvRxDictionary* kvrxServiceDictionary() { return ownedRegistryEntry<KvRxDictionary>(L"ServiceDictionary"); }
+KvRxDictionary* kvrxClassDictionary() { return ownedRegistryEntry<KvRxDictionary>(L"ClassDictionary"); }
 
 void draxel_host::resetFrameworkObjects() {
     State& s = state();

@@ -11,6 +11,10 @@
 using namespace draxel_host;
 
 void draxelClearGeoEventReactor();
+bool draxelLoadSceneUi();
+void draxelUnloadSceneUi();
+bool draxelLoadSceneOe();
+void draxelUnloadSceneOe();
 
 namespace {
 
@@ -88,8 +92,8 @@ const std::map<KvString, BuiltIn>& builtIns() {
         {L"kvquillon.pgx", {loadQuillon, unloadQuillon}},
         {L"kvostrel.pgx", {loadNothing, unloadNothing}},
         {L"kvgeolocationoe.kcm", {loadOe, unloadOe}},
-        {L"kvsceneui.pgx", {loadNothing, unloadNothing}},
-        {L"kvsceneoe.odm", {loadNothing, unloadNothing}},
+        {L"kvsceneui.pgx", {draxelLoadSceneUi, draxelUnloadSceneUi}},
+        {L"kvsceneoe.odm", {draxelLoadSceneOe, draxelUnloadSceneOe}},
         {L"kvvmtools.kcm", {loadNothing, unloadNothing}},
     };
     return table;

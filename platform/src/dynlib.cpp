@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace platform {
@@ -12,7 +13,9 @@ thread_local std::string t_lastError;
 
 void* loadLibrary(const std::string& path) {
     dlerror();
-    void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // DRAXEL_KEEP_LIBRARIES keeps unloaded libraries mapped, so leak reports can name them.
+    static const int extra = std::getenv("DRAXEL_KEEP_LIBRARIES") ? RTLD_NODELETE : 0;
+    void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | extra);
     if (!h) {
         const char* e = dlerror();
         t_lastError = e ? e : "unknown error";

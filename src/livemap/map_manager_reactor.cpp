@@ -1,5 +1,18 @@
 #include "livemap/map_manager_reactor.h"
 
-// The live map is not built yet: nothing to create or destroy.
-void createLiveMapServices() {}
-void destroyLiveMapServices() {}
+#include "draxel/rx.h"
+#include "tiles/map_provider_registry.h"
+#include "tiles/proxy_cache.h"
+
+// The live-map reactor itself (and the command filter it is given) come with the live map;
+// the tile engine's process-wide services are made and freed here already.
+void createLiveMapServices() {
+    if (kvedIsInBackgroundMode()) return;
+    KvGeoProxyCache::create();
+    KvGeoMapProviderRegistry::create();
+}
+
+void destroyLiveMapServices() {
+    KvGeoMapProviderRegistry::destroy();
+    KvGeoProxyCache::destroy();
+}

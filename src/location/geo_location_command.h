@@ -17,6 +17,16 @@ public:
     // given, 0 for none.
     int readFromDrawing(KvDbDatabase* db);
 
+    // Writes the location into the drawing's geographic data object, creating it when the
+    // drawing has none. 1 written; 0 (drawing unchanged) when the object cannot be created or
+    // opened, or the record's coordinate system cannot be created or take the location.
+    int writeGeoData(const KvGeoLocationRecord& record);
+    // Sets the drawing's latitude, longitude and north direction and redraws its geographic
+    // marker. 1 written; 0 without a database or a record.
+    int setDrawingLocation(const KvGeoLocationRecord* record);
+    // Turns the drawing's active sun to the drawing's location.
+    void updateSun();
+
     // GEOGRAPHICLOCATION; askSource offers the Map/File choice first.
     void setGeoLocation(KvWindowHandle parent, bool askSource);
     // GEOREMOVE.

@@ -1,36 +1,25 @@
-// The system's proxy for a URL, through Qt's network module: on Linux it answers from the
-// desktop's proxy settings and the *_proxy environment variables (through libproxy when Qt was
-// built with it). The query needs no QCoreApplication: it starts no event loop and touches no
-// application object, so nothing here makes one.
+// The system's proxies for a URL: only real proxies with a host name, in the system's order.
 
-#include <QNetworkProxy>
-#include <QNetworkProxyFactory>
-#include <QNetworkProxyQuery>
-#include <QString>
-#include <QUrl>
-
+#include "platform/system_proxy.h"
 #include "tiles/proxy_cache.h"
 
 KvArray<ProxyAddress> getSystemProxies(const KvString& url) {
     KvArray<ProxyAddress> out;
-    const QUrl qurl(QString::fromStdWString(url));
-    const QList<QNetworkProxy> answer =
-        QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(qurl, QNetworkProxyQuery::UrlRequest));
-    for (const QNetworkProxy& proxy : answer) {
+    for (const platform::SystemProxyEntry& e : platform::systemProxiesForUrl(url)) {
         ProxyKind kind;
-        switch (proxy.type()) {
-            case QNetworkProxy::Socks5Proxy:
+        switch (e.type) {
+            case platform::ProxyEntryType::kSocks5:
                 kind = ProxyKind::kSocks5;
                 break;
-            case QNetworkProxy::HttpProxy:
-            case QNetworkProxy::HttpCachingProxy:
+            case platform::ProxyEntryType::kHttp:
+            case platform::ProxyEntryType::kHttpCaching:
                 kind = ProxyKind::kHttp;
                 break;
             default:  // no proxy, the default marker, FTP caching
                 continue;
         }
-        if (proxy.hostName().isEmpty()) continue;
-        out.push_back({proxy.hostName().toStdWString(), proxy.port(), kind});
+        if (e.host.empty()) continue;
+        out.push_back({e.host, e.port, kind});
     }
     return out;
 }

@@ -11,24 +11,28 @@
 #include "draxel/documents.h"
 #include "draxel/rx.h"
 #include "draxel_testing/host_testing.h"
+#include "platform/credentials_prompt.h"
+#include "platform/registry.h"
 #include "script.h"
 
 namespace {
 
 void usage() {
-    std::cerr << "usage: draxel [--script FILE] [--module-folder DIR] [--background]\n";
+    std::cerr << "usage: draxel [--script FILE] [--registry FILE] [--module-folder DIR] [--background]\n";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "C.UTF-8");
-    std::string scriptPath, moduleFolder;
+    std::string scriptPath, moduleFolder, registryPath;
     bool background = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--script" && i + 1 < argc) {
             scriptPath = argv[++i];
+        } else if (a == "--registry" && i + 1 < argc) {
+            registryPath = argv[++i];
         } else if (a == "--module-folder" && i + 1 < argc) {
             moduleFolder = argv[++i];
         } else if (a == "--background") {
@@ -50,6 +54,15 @@ int main(int argc, char** argv) {
         in = &file;
     }
     bool interactive = scriptPath.empty() && isatty(STDIN_FILENO);
+    if (!registryPath.empty()) {
+        std::string error;
+        if (!platform::registryLoadFile(registryPath, &error)) {
+            std::cerr << "draxel: cannot read registry file " << registryPath << ": " << error << "\n";
+            return 2;
+        }
+    }
+    // Proxy sign-in asks on the terminal when there is one; a script answers with .credentials.
+    platform::setCredentialsPromptInteractive(isatty(STDIN_FILENO));
 
     draxel_testing::HostOptions options;
     options.backgroundMode = background;

@@ -7,6 +7,8 @@
 #include "draxel/documents.h"
 #include "draxel/editor.h"
 #include "draxel/sysvars.h"
+#include "directives_network.h"
+#include "directives_sensing.h"
 #include "draxel_testing/host_testing.h"
 
 namespace draxel_cli {
@@ -111,6 +113,8 @@ Session::Session(std::istream& in, bool interactive) : m_in(in), m_interactive(i
         for (auto& [name, e] : m_directives) kvutPrintf(L"  %s\n", e.help.c_str());
         return true;
     });
+    addSensingDirectives(*this);
+    addNetworkDirectives(*this);
 }
 
 void Session::addDirective(const std::wstring& name, const std::wstring& help, Directive fn) {

@@ -1,0 +1,65 @@
+// The command-line host's sensor directives, run from a script as later sessions will.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+struct ScriptRun {
+    int exitCode;
+    std::string output;
+};
+
+ScriptRun runScript(const std::string& script) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("sensing_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path file = dir / "session.drx";
+    std::ofstream(file) << script;
+    // The exit code says whether a directive failed (or the host was left unclean).
+    const std::string command = std::string(MAPPIX_BIN_DIR) + "/draxel --script " +
+                                file.string() + " 2>/dev/null";
+    ScriptRun run{-1, ""};
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buf[512];
+        while (size_t n = fread(buf, 1, sizeof buf, pipe)) run.output.append(buf, n);
+        int status = pclose(pipe);
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::filesystem::remove_all(dir);
+    return run;
+}
+
+TEST(SensorDirectives, GoodLinesAreTakenAndBadOnesExplained) {
+    ASSERT_TRUE(std::filesystem::exists(std::string(MAPPIX_BIN_DIR) + "/draxel")) << "build draxel_cli first";
+    const ScriptRun good = runScript(
+        ".location-fix -33.8568 151.2153 12 30\n.location-fix 48.8584 2.2945\n.location-status 0\n"
+        ".location-status 4\n.location-permission refused\n.location-permission granted\n"
+        ".location-sensor missing\n.pump\n");
+    EXPECT_EQ(good.exitCode, 0) << good.output;
+    EXPECT_EQ(good.output.find("Expected"), std::string::npos) << good.output;
+
+    struct Case {
+        const char* line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {".location-fix 95 0", "Expected a latitude (-90 to 90) and a longitude (-180 to 180) in degrees."},
+        {".location-fix 10", "Expected a latitude (-90 to 90) and a longitude (-180 to 180) in degrees."},
+        {".location-fix 10 20 high", "The altitude must be a number of metres."},
+        {".location-fix 10 20 5 -1", "The error radius must be a number of metres, 0 or more."},
+        {".location-status 5", "Expected a status from 0 to 4."},
+        {".location-permission maybe", "Expected \"granted\" or \"refused\", got \"maybe\"."},
+    };
+    for (const Case& c : cases) {
+        const ScriptRun bad = runScript(std::string(c.line) + "\n");
+        EXPECT_NE(bad.exitCode, 0) << c.line;
+        EXPECT_NE(bad.output.find(c.message), std::string::npos) << c.line << "\n" << bad.output;
+    }
+}
+
+}  // namespace
