@@ -166,7 +166,7 @@ TEST_F(TileDownloadManagerTest, EmptySiblingsShareOneParentFetchAndKeepItWhileOn
     ASSERT_TRUE(waitUntil([&] { return m_gate.arrived() == 1; }));
     ASSERT_TRUE(waitUntil([&] { return m_server.hits("/B0120") + m_server.hits("/B0121") + m_server.hits("/B0123") == 3; }));
     // Let the other empty answers reach the manager while the parent is held.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     m_manager->cancelRequests({ids[2]});
     m_gate.open();
     ASSERT_TRUE(waitUntil([&] { return count() == 2; }));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/scripted_server.h"
+#include "tiles/proxy_cache.h"
 #include "tiles2_env.h"
 
 namespace {
@@ -180,6 +181,33 @@ TEST_F(TransferPoolTest, StopDuringASlowDownloadEndsTheWorkerWithoutCompletion) 
     finish();
     EXPECT_EQ(server.answered(), 0) << "the server was still sending";
     EXPECT_EQ(m_outcomes.total(), 0u);
+}
+
+TEST_F(TransferPoolTest, ProxyAndCredentialsComeFromTheProxyCacheOnly) {
+    testsupport::ConnectProxy proxy("tile user", "secret");
+    KvGeoProxyCache::create();
+    const ProxyAddress address{L"127.0.0.1", proxy.port(), ProxyKind::kHttp};
+    KvGeoProxyCache::get()->setProxyForUrl(fromUtf8(m_server.url("/")), address);
+    KvGeoProxyCache::get()->setCredentials(address, {L"tile user", L"secret"});
+    m_server.answer("/via-proxy", tiles2::answer(200, "tunnelled"));
+    // A server the cache knows no proxy for is reached directly, whatever the environment says.
+    testsupport::ScriptedHttpsServer other([](const std::string&, int) {
+        testsupport::ScriptedAnswer a;
+        a.body = "direct";
+        return a;
+    });
+    tiles2::ScopedEnv environmentProxy("https_proxy", "http://127.0.0.1:9");
+    start();
+    request(1, m_server.url("/via-proxy"));
+    request(2, other.url("/direct"));
+    ASSERT_TRUE(waitUntil([&] { return m_outcomes.total() == 2; }));
+    finish();
+    KvGeoProxyCache::destroy();
+    EXPECT_EQ(m_outcomes.of(1)[0], "tunnelled");
+    EXPECT_EQ(m_outcomes.of(2)[0], "direct");
+    EXPECT_EQ(proxy.tunnels(), 1);
+    ASSERT_FALSE(proxy.credentialsSeen().empty());
+    EXPECT_EQ(proxy.credentialsSeen().back(), "tile user:secret");
 }
 
 TEST_F(TransferPoolTest, RequestsAfterTheIdleReleaseStillWork) {
