@@ -4,6 +4,7 @@
 
 #include "draxel/db.h"
 #include "host_state.h"
+#include "undo_internal.h"
 
 using namespace draxel_host;
 
@@ -47,6 +48,8 @@ Drxl::ErrorStatus KvDbObject::erase(bool erasing) {
 }
 
 Drxl::ErrorStatus KvDbObject::close() {
+    // Undo closes it when the record has been applied.
+    if (isOpenForUndo(this)) return Drxl::eOk;
     if (m_writeOpen) {
         m_writeOpen = false;
         subClose();
@@ -79,12 +82,17 @@ Drxl::ErrorStatus KvDbObject::downgradeOpen() {
     return Drxl::eOk;
 }
 
-void KvDbObject::assertWriteEnabled(bool, bool recordModified) {
+void KvDbObject::assertWriteEnabled(bool autoUndo, bool recordModified) {
     if (!m_writeOpen && !isNewObject()) kvrx_abort(L"Object is not open for write");
+    if (!autoUndo && recordModified) startPartialUndoRecord(this);
     if (recordModified && database()) database()->markModified();
 }
 
-Drxl::ErrorStatus KvDbObject::applyPartialUndo(KvDbVrgFiler*, KvRxClass*) { return Drxl::eNotApplicable; }
+// Objects of the host record nothing of their own in the partial-undo stream.
+Drxl::ErrorStatus KvDbObject::applyPartialUndo(KvDbVrgFiler*, KvRxClass* cls) {
+    record(L"applyPartialUndo " + (cls ? cls->name() : KvString(L"(no class)")) + L" not handled");
+    return Drxl::eNotApplicable;
+}
 
 Drxl::ErrorStatus KvDbObject::createExtensionDictionary() {
     if (!m_extDict.isNull()) return Drxl::eAlreadyInDb;
@@ -111,6 +119,10 @@ Drxl::ErrorStatus kvdbOpenObject(KvDbObject*& obj, KvDbObjectId id, KvDb::OpenMo
     KvDbObject* o = db ? db->objectOf(id.handle()) : nullptr;
     if (!o) return Drxl::eInvalidInput;
     if (o->m_erased && !openErased) return Drxl::eWasErased;
+    if (isOpenForUndo(o)) {
+        obj = o;
+        return Drxl::eWasOpenForUndo;
+    }
     if (mode == KvDb::kForWrite) {
         if (o->m_writeOpen) return Drxl::eWasOpenForWrite;
         if (o->m_readers > 0) return Drxl::eWasOpenForRead;

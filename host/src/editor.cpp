@@ -12,6 +12,7 @@
 
 #include "draxel/editor.h"
 #include "host_state.h"
+#include "undo_internal.h"
 
 using namespace draxel_host;
 
@@ -237,6 +238,7 @@ bool kvedRunCommand(const KvString& typed) {
         cmd = stack->lookupCmd(typed, false);
         if (!cmd) cmd = stack->lookupCmd(typed, true);
     }
+    if (!cmd) cmd = !typed.empty() && typed[0] == L'_' ? builtInCommand(typed.substr(1), true) : builtInCommand(typed, false);
     if (!cmd) {
         kvutPrintf(L"\nUnknown command \"%s\".\n", typed.c_str());
         return false;
@@ -265,7 +267,11 @@ bool kvedRunCommand(const KvString& typed) {
     }
     runningCommands(doc).push_back(global);
     ++s.commandDepth;
+    // One undo step a command.
+    KvDbDatabase* undoDb = doc && !(flags & KvCmd::kNoUndoMarker) ? doc->database() : nullptr;
+    if (undoDb) beginUndoGroup(undoDb, global);
     cmd->functionAddr()();
+    if (undoDb) endUndoGroup(undoDb);
     --s.commandDepth;
     runningCommands(doc).pop_back();
     if (doc && s.current == doc) kvDocManagerPtr()->unlockDocument(doc);

@@ -1,5 +1,7 @@
 #include "geo_proj.h"
 
+#include "platform/utf8.h"
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -9,6 +11,10 @@
 #include <unordered_map>
 
 namespace draxel::geo {
+
+std::string toUtf8(const KvString& text) { return platform::toUtf8(text); }
+KvString fromUtf8(const char* text) { return text ? platform::fromUtf8(text) : KvString(); }
+
 
 ContextPtr newContext() {
     ContextPtr ctx(proj_context_create());
@@ -22,64 +28,6 @@ ContextPtr newContext() {
 PJ_CONTEXT* threadContext() {
     thread_local ContextPtr ctx = newContext();
     return ctx.get();
-}
-
-std::string toUtf8(const KvString& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (wchar_t wc : text) {
-        auto c = static_cast<uint32_t>(wc);
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-KvString fromUtf8(const char* text) {
-    KvString out;
-    if (!text) return out;
-    const auto* s = reinterpret_cast<const unsigned char*>(text);
-    size_t n = std::strlen(text);
-    for (size_t i = 0; i < n;) {
-        unsigned char b = s[i];
-        int extra = b < 0x80 ? 0 : (b >> 5) == 0x6 ? 1 : (b >> 4) == 0xE ? 2 : (b >> 3) == 0x1E ? 3 : -1;
-        if (extra < 0) {
-            out += L'\xFFFD';
-            ++i;
-            continue;
-        }
-        uint32_t c = extra == 0 ? b : b & (0x3F >> extra);
-        bool ok = true;
-        for (int k = 1; k <= extra; ++k) {
-            if (i + k >= n || (s[i + k] & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
-            c = (c << 6) | (s[i + k] & 0x3F);
-        }
-        if (!ok) {
-            out += L'\xFFFD';
-            ++i;
-            continue;
-        }
-        out += static_cast<wchar_t>(c);
-        i += static_cast<size_t>(extra) + 1;
-    }
-    return out;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "draxel/geo_map.h"
 #include "draxel/gi.h"
 #include "draxel/host_app.h"
+#include "draxel/sortents.h"
 #include "host_state.h"
 
 using namespace draxel_host;
@@ -22,12 +23,14 @@ std::vector<KvRxClass*> draxel_host::hostClasses() {
             KvDbEntity::desc(),     KvDbBlockTableRecord::desc(), KvDbDictionary::desc(),
             KvDbGeoData::desc(),    KvEditorReactor::desc(),   KvEditorReactor2::desc(),
             KvEditorReactor3::desc(), KvApDocManagerReactor::desc(), KvGiDrawable::desc(),
-            KvEdInputPointMonitor::desc()};
+            KvEdInputPointMonitor::desc(), KvDbSortentsTable::desc()};
 }
 
 void draxelShutdownModules();
 void draxelResetSiblings();
 void draxelResetGeoMapProcessFlags();
+void draxelResetTaskDialogs();
+void draxelResetUndo();
 
 namespace draxel_testing {
 
@@ -72,6 +75,8 @@ void stopHost() {
     s.pickfirst.clear();
     draxelResetSiblings();
     draxelResetGeoMapProcessFlags();
+    draxelResetTaskDialogs();
+    draxelResetUndo();
     resetFrameworkObjects();
     {
         std::lock_guard lock(s.transcriptMutex);

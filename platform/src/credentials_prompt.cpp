@@ -1,4 +1,5 @@
 #include "platform/credentials_prompt.h"
+#include "platform/utf8.h"
 
 #include <fcntl.h>
 #include <string.h>
@@ -25,54 +26,6 @@ PromptState& state() {
     return *s;
 }
 
-std::string narrow(const std::wstring& text) {
-    std::string out;
-    for (wchar_t wc : text) {
-        uint32_t c = static_cast<uint32_t>(wc);
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-std::wstring widen(const std::string& text) {
-    std::wstring out;
-    for (size_t i = 0; i < text.size();) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-        uint32_t cp = extra <= 0 ? c : c & (0x3F >> extra);
-        bool ok = extra >= 0;
-        for (int k = 1; ok && k <= extra; ++k) {
-            if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
-                ok = false;
-            else
-                cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        }
-        if (!ok) {
-            out += L'\xFFFD';
-            ++i;
-            continue;
-        }
-        out += static_cast<wchar_t>(cp);
-        i += extra + 1;
-    }
-    return out;
-}
-
 // Reads one line from the terminal; false at end of input.
 bool readLine(int fd, std::string& line) {
     line.clear();
@@ -90,7 +43,7 @@ CredentialsAnswer askOnTerminal(const CredentialsPrompt& prompt) {
     int fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
     if (fd < 0) return answer;
     auto say = [fd](const std::string& text) { (void)!::write(fd, text.data(), text.size()); };
-    say("\n" + narrow(prompt.caption) + "\n" + narrow(prompt.message) + "\n(an empty user name cancels)\nUser name: ");
+    say("\n" + toUtf8(prompt.caption) + "\n" + toUtf8(prompt.message) + "\n(an empty user name cancels)\nUser name: ");
     std::string user, password;
     if (readLine(fd, user) && !user.empty()) {
         say("Password: ");
@@ -106,8 +59,8 @@ CredentialsAnswer askOnTerminal(const CredentialsPrompt& prompt) {
         say("\n");
         if (got) {
             answer.accepted = true;
-            answer.user = widen(user);
-            answer.password = widen(password);
+            answer.user = fromUtf8(user);
+            answer.password = fromUtf8(password);
         }
     }
     explicit_bzero(password.data(), password.size());

@@ -1,4 +1,5 @@
 #include "platform/registry.h"
+#include "platform/utf8.h"
 
 #include <cctype>
 #include <cstring>
@@ -65,36 +66,6 @@ Key& createLocked(Registry& r, RegistryHive hive, const std::wstring& normalised
     for (size_t pos = normalised.find(L'\\'); pos != std::wstring::npos; pos = normalised.find(L'\\', pos + 1))
         h[normalised.substr(0, pos)];
     return h[normalised];
-}
-
-std::wstring utf8Decode(const std::string& s) {
-    std::wstring out;
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-        if (extra < 0) {
-            out += L'\xFFFD';
-            ++i;
-            continue;
-        }
-        uint32_t cp = extra == 0 ? c : (c & (0x3F >> extra));
-        bool ok = true;
-        for (int k = 1; k <= extra; ++k) {
-            if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
-            cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        }
-        if (!ok || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            out += L'\xFFFD';
-            ++i;
-            continue;
-        }
-        out += static_cast<wchar_t>(cp);
-        i += extra + 1;
-    }
-    return out;
 }
 
 std::string trim(const std::string& s) {
@@ -280,7 +251,7 @@ bool registryLoadText(const std::string& text, std::string* error) {
                 hive = RegistryHive::kUser;
             else
                 return fail("unknown hive '" + root + "'");
-            path = sep == std::string::npos ? std::wstring() : utf8Decode(full.substr(sep + 1));
+            path = sep == std::string::npos ? std::wstring() : fromUtf8(full.substr(sep + 1));
             registryCreateKey(hive, path);
             haveKey = true;
             continue;
@@ -295,7 +266,7 @@ bool registryLoadText(const std::string& text, std::string* error) {
         if (colon == std::string::npos) return fail("expected 'type:value' after '='");
         std::string type = rest.substr(0, colon);
         std::string value = rest.substr(colon + 1);
-        const std::wstring wname = utf8Decode(name);
+        const std::wstring wname = fromUtf8(name);
         if (type == "dword") {
             uint64_t v;
             if (!parseUnsigned(trim(value), UINT32_MAX, v)) return fail("not a 32-bit number: " + value);
@@ -307,7 +278,7 @@ bool registryLoadText(const std::string& text, std::string* error) {
             for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(v >> (8 * i));
             registrySetValue(hive, path, wname, REG_QWORD, bytes);
         } else if (type == "sz" || type == "expand_sz") {
-            registrySetString(hive, path, wname, utf8Decode(value), type == "sz" ? REG_SZ : REG_EXPAND_SZ);
+            registrySetString(hive, path, wname, fromUtf8(value), type == "sz" ? REG_SZ : REG_EXPAND_SZ);
         } else if (type == "binary") {
             std::vector<uint8_t> bytes;
             std::istringstream hex(value);

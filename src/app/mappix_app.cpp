@@ -5,6 +5,7 @@
 #include "app/command_table.h"
 #include "app/runtime_classes.h"
 #include "dialog/map_dialog.h"
+#include "document/backup_object.h"
 #include "document/doc_manager_reactor.h"
 #include "document/editor_reactor.h"
 #include "document/tray_item.h"
@@ -19,13 +20,14 @@
 namespace {
 
 // In registration order.
-const KvGeoClassSpec kClasses[] = {
+const KvGeoClassInfo kClasses[] = {
     {L"KvGeoTile", L"KvGiDrawable", 0, 0, 0, nullptr, nullptr, nullptr},
     {L"KvGeoCurrentLocationIndicator", L"KvGiDrawable", 0, 0, 0, nullptr, nullptr, nullptr},
     {L"KvGeoCurrentLocationIndicatorIPMonitor", L"KvGeoTransientsIPMonitor", 0, 0, 0, nullptr, nullptr, nullptr},
     {L"KvGeoEditorReactor", L"KvEditorReactor3", 0, 0, 0, &KvGeoEditorReactor::rxInit, nullptr, nullptr},
     {L"KvGeoDocManagerReactor", L"KvApDocManagerReactor", 0, 0, 0, &KvGeoDocManagerReactor::rxInit, nullptr, nullptr},
-    {L"KvGeoBackupObject", L"KvDbObject", 31, 83, 0x400, nullptr, L"KvGeoBackupObject", L"Mappix"},
+    {L"KvGeoBackupObject", L"KvDbObject", 31, 83, 0x400, []() -> KvRxObject* { return new KvGeoBackupObject; },
+     L"KvGeoBackupObject", L"Mappix"},
     {L"KvGeoTransparentImage", L"KvGiDrawable", 0, 0, 0, nullptr, nullptr, nullptr},
     {L"KvGeoAttributionsImage", L"KvGiDrawable", 0, 0, 0, nullptr, nullptr, nullptr},
 };
@@ -57,7 +59,7 @@ int MappixPgxApp::onInitApp(void* appId) {
         return kRetError;
     }
     mappix::setModuleResourceHandle(resourceHandle());
-    for (const KvGeoClassSpec& spec : kClasses) registerGeoClass(spec);
+    for (const KvGeoClassInfo& info : kClasses) registerGeoClass(info);
     kvrxBuildClassHierarchy();
     KvEditor::get()->addReactor(&KvGeoEditorReactor::instance());
     kvDocManagerPtr()->addReactor(&KvGeoDocManagerReactor::instance());

@@ -10,13 +10,13 @@ std::map<std::wstring, KvRxClass*>& registered() {
 }
 }  // namespace
 
-void registerGeoClass(const KvGeoClassSpec& spec) {
-    KvRxClass*& mine = registered()[spec.name];
-    KvRxObject* held = kvrxClassDictionary()->at(spec.name);
+void registerGeoClass(const KvGeoClassInfo& info) {
+    KvRxClass*& mine = registered()[info.name];
+    KvRxObject* held = kvrxClassDictionary()->at(info.name);
     if (held && held == mine) return;
     if (held) kvrx_abort(L"Class mismatch");
-    mine = newKvRxClass(spec.name, spec.parent, spec.dwgVersion, spec.maintVersion, spec.proxyFlags, spec.ctor,
-                        spec.dxfName, spec.appName);
+    mine = newKvRxClass(info.name, info.parent, info.dwgVersion, info.maintVersion, info.proxyFlags, info.ctor,
+                        info.dxfName, info.appName);
 }
 
 void unregisterGeoClass(const wchar_t* name) {

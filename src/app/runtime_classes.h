@@ -3,7 +3,7 @@
 
 #include "draxel/rx.h"
 
-struct KvGeoClassSpec {
+struct KvGeoClassInfo {
     const wchar_t* name;
     const wchar_t* parent;
     int dwgVersion;
@@ -17,7 +17,7 @@ struct KvGeoClassSpec {
 // Creates the class under its name and parent. Registering a class again is harmless while
 // the host still holds it; a name that the host holds for another class stops the process
 // with "Class mismatch".
-void registerGeoClass(const KvGeoClassSpec& spec);
+void registerGeoClass(const KvGeoClassInfo& info);
 // Deletes the class of that name, when this module registered it.
 void unregisterGeoClass(const wchar_t* name);
 // The registered class of that name, or null.

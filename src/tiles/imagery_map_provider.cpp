@@ -121,9 +121,12 @@ bool KvGeoImageryMapProvider::loadMetadata(KvGeoMapType mapType) {
 
     m_subdomains.clear();
     const cJSON* subdomains = cJSON_GetObjectItem(resource, "imageUrlSubdomains");
-    const cJSON* subdomain = nullptr;
-    cJSON_ArrayForEach(subdomain, subdomains) {
-        if (cJSON_IsString(subdomain)) m_subdomains.emplace_back(subdomain->valuestring);
+    // Only an array names servers; the members of an object are not a list of them.
+    if (cJSON_IsArray(subdomains)) {
+        const cJSON* subdomain = nullptr;
+        cJSON_ArrayForEach(subdomain, subdomains) {
+            if (cJSON_IsString(subdomain)) m_subdomains.emplace_back(subdomain->valuestring);
+        }
     }
     m_currentSubdomain.store(0);
 

@@ -18,19 +18,19 @@ constexpr int32_t kTimeZoneCodes[] = {
 
 constexpr size_t kTableGrowStep = 20;
 
-// longitude / 15 rounded half away from zero: the zone whose meridian is nearest.
-int hourBand(double longitude) {
-    if (longitude > 0) return static_cast<int>(std::trunc((longitude + 7.5) / 15.0));
-    return static_cast<int>(std::trunc((7.5 - longitude) / -15.0));
+// longitude / 15 rounded half away from zero: the zone whose meridian is nearest. Kept as a
+// double: a longitude read from a file may be huge or not a number, which then simply matches
+// no zone instead of overflowing an integer.
+double hourBand(double longitude) {
+    if (longitude > 0) return std::trunc((longitude + 7.5) / 15.0);
+    return std::trunc((7.5 - longitude) / -15.0);
 }
 
 bool fillZone(AdditionalDefine::TimeZoneInfo& zone) {
     return KvDbDatabase::getTimeZoneInfo(zone.code, zone.offset, zone.description) == Drxl::eOk;
 }
 
-bool inBand(const AdditionalDefine::TimeZoneInfo& zone, int band) {
-    return static_cast<int>(std::trunc(zone.offset)) == band;
-}
+bool inBand(const AdditionalDefine::TimeZoneInfo& zone, double band) { return std::trunc(zone.offset) == band; }
 
 }  // namespace
 
@@ -52,7 +52,7 @@ bool setTimeZoneFromLongitude(double longitudeDegrees) {
     buildTimeZoneTable(table);
     KvArray<bool> known(table.size());
     for (size_t i = 0; i < table.size(); ++i) known[i] = fillZone(table[i]);
-    const int band = hourBand(longitudeDegrees);
+    const double band = hourBand(longitudeDegrees);
     for (size_t i = 0; i < table.size(); ++i) {
         if (known[i] && inBand(table[i], band)) {
             db->setTimeZone(table[i].code);
@@ -68,7 +68,7 @@ bool timeZoneForLongitude(int& code, double longitudeDegrees) {
     KvAxDocLock lock(db);
     TimeZoneTable table;
     buildTimeZoneTable(table);
-    const int band = hourBand(longitudeDegrees);
+    const double band = hourBand(longitudeDegrees);
     for (AdditionalDefine::TimeZoneInfo& zone : table) {
         if (fillZone(zone) && inBand(zone, band)) {
             code = zone.code;

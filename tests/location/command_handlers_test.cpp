@@ -9,6 +9,7 @@
 #include "draxel/editor.h"
 #include "draxel/rx.h"
 #include "draxel_testing/host_testing.h"
+#include "draxel_testing/task_dialogs.h"
 #include "support/geo_data_fixture.h"
 
 using draxel_testing::HostOptions;
@@ -44,11 +45,8 @@ std::string narrow(const KvString& s) { return std::string(s.begin(), s.end()); 
 TEST(CommandHandlers, DrawingWithoutALocation) {
     HostSession host(moduleHost());
     ASSERT_TRUE(kvrxLoadModule(L"Mappix.pgx", false));
-    for (const wchar_t* name : kLiveMapCommands) EXPECT_EQ(run(name), kNoLocation) << narrow(name);
-    EXPECT_EQ(run(L"GEOREMOVE"), kNoLocation);
     // GEOGRAPHICLOCATION has no check: it goes straight to its body.
     EXPECT_EQ(run(L"GEOGRAPHICLOCATION"), L"");
-    EXPECT_EQ(draxel_testing::pendingAnswers(), 0u);
 
     // Other modules call it by its plain name.
     void* module = dlopen((std::string(MAPPIX_BIN_DIR) + "/Mappix.pgx").c_str(), RTLD_NOW | RTLD_NOLOAD);
@@ -59,6 +57,15 @@ TEST(CommandHandlers, DrawingWithoutALocation) {
     exported();
     EXPECT_EQ(draxel_testing::transcript(), L"");
     dlclose(module);
+
+    // A prompt answer and a dialog answer stand ready; the failed checks take neither.
+    draxel_testing::queueAnswers({L"Y"});
+    draxel_testing::setDefaultTaskDialogAnswer(KvTaskDialogButton::kYes);
+    draxel_testing::clearTaskDialogs();
+    for (const wchar_t* name : kLiveMapCommands) EXPECT_EQ(run(name), kNoLocation) << narrow(name);
+    EXPECT_EQ(run(L"GEOREMOVE"), kNoLocation);
+    EXPECT_EQ(draxel_testing::pendingAnswers(), 1u);
+    EXPECT_TRUE(draxel_testing::taskDialogs().empty());
 }
 
 TEST(CommandHandlers, DrawingWhoseSystemLiveMapsCannotUse) {

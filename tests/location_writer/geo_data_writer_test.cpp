@@ -180,6 +180,43 @@ TEST_F(WriterTest, WithCoordinateSystem) {
     }
 }
 
+TEST_F(WriterTest, TheDrawingsOwnSystemIsNotSetAgain) {
+    // The drawing's system given by id: a new setting would replace that text with the
+    // catalogue's definition.
+    struct Case {
+        const wchar_t* drawingSystem;
+        bool replaced;
+    };
+    for (const Case& c : {Case{L"EPSG:32721", false}, Case{L"EPSG:32720", true}}) {
+        SCOPED_TRACE(c.replaced);
+        KvGeoLocationCommand setup;
+        setup.readFromDrawing(db);
+        ASSERT_EQ(setup.writeGeoData(southWestRecord()), 1);
+        {
+            KvDbObjectPointer<KvDbGeoData> geo(db->geoDataObjectId(), KvDb::kForWrite);
+            ASSERT_TRUE(geo);
+            ASSERT_EQ(geo->setCoordinateSystem(c.drawingSystem), Drxl::eOk);
+        }
+        KvGeoLocationRecord record = southWestRecord();
+        record.coordinateSystemId = L"EPSG:32721";
+        record.coordinateType = 1;
+        record.unit = 6;
+        KvGeoLocationCommand cmd;
+        ASSERT_EQ(cmd.readFromDrawing(db), 1);
+        ASSERT_EQ(cmd.writeGeoData(record), 1);
+        {
+            auto geo = geoData();
+            EXPECT_EQ(geo->coordinateSystem(), L"EPSG:32721");
+            EXPECT_EQ(geo->coordinateSystemDefinition() != c.drawingSystem, c.replaced);
+            EXPECT_EQ(geo->horizontalUnits(), 6);
+            EXPECT_EQ(geo->scaleEstimationMethod(), 1);
+        }
+        KvDbObjectPointer<KvDbGeoData> geo(db->geoDataObjectId(), KvDb::kForWrite);
+        ASSERT_TRUE(geo);
+        geo->eraseFromDb();
+    }
+}
+
 TEST_F(WriterTest, AnUnusableCoordinateSystemLeavesTheDrawingUnchanged) {
     struct Case {
         const char* name;

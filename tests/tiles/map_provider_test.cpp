@@ -167,6 +167,7 @@ TEST_F(MapProviderTest, TemplatesWithoutTokensOrServersGiveNoUrls) {
         {m_server.url("/tiles/{quadkey}.jpeg?x=1"), R"(["a"])"},
         {m_server.url("/tiles/{subdomain}.jpeg?x=1"), R"(["a"])"},
         {m_server.url("/tiles/{subdomain}/{quadkey}.jpeg?x=1"), "[]"},
+        {m_server.url("/tiles/{subdomain}/{quadkey}.jpeg?x=1"), R"({"first":"a","second":"b"})"},
     };
     for (const auto& c : cases) {
         m_server.answer("/REST/v1/Imagery/Metadata/Road", Answer(200, metadata(m_server.url(""), c.imageUrl, c.subdomains)));
@@ -244,6 +245,41 @@ TEST_F(MapProviderTest, ProbeRecordsTheProxyOfTheTileServers) {
     EXPECT_EQ(out.port, proxy.port());
     // The metadata request already taught the cache this server, so the probes asked nothing.
     EXPECT_EQ(m_server.hits("/tiles/a/Aerial/0.jpeg"), 0);
+}
+
+TEST_F(MapProviderTest, ProbeSignsInToTheTileServersProxyBeforeTheWorkersNeedIt) {
+    // The metadata service is reached directly, the tile servers only through a proxy that
+    // wants credentials: making the provider must leave both in the cache, asking once.
+    testsupport::HttpsTestServer tiles, moreTiles;
+    tiles.answer("/t/0.jpeg", Answer(200, "tile", "image/jpeg"));
+    testsupport::ConnectProxy proxy("frank", "right");
+    ScopedEnv viaProxy("https_proxy", proxy.url());
+    ScopedEnv direct("no_proxy", "localhost");
+    setSetting(L"ImageryMetadataHost", fromUtf8("localhost:" + std::to_string(m_server.port())));
+    m_server.setHandler([&](const testsupport::SeenRequest& r) {
+        const testsupport::HttpsTestServer& host = r.path.find("/Road") != std::string::npos ? moreTiles : tiles;
+        return Answer(200, metadata(m_server.url(""), host.url("/t/{quadkey}.jpeg?s={subdomain}"), R"(["a"])"));
+    });
+    platform::queueCredentialsAnswer(typed(L"frank", L"right"));
+
+    ASSERT_NE(provider(kAerial), nullptr);
+    EXPECT_EQ(platform::credentialsPromptLog().size(), 1u);
+    EXPECT_EQ(tiles.hits("/t/0.jpeg"), 1);
+    ProxyAddress out;
+    ASSERT_TRUE(KvGeoProxyCache::get()->findProxyForUrl(fromUtf8(tiles.url("/t/1.jpeg")), out));
+    EXPECT_EQ(out.port, proxy.port());
+    ProxyCredentials creds;
+    ASSERT_TRUE(KvGeoProxyCache::get()->findCredentials(out, creds));
+    EXPECT_EQ(creds.user, L"frank");
+    EXPECT_FALSE(KvGeoProxyCache::get()->findProxyForUrl(
+        fromUtf8("https://localhost:" + std::to_string(m_server.port()) + "/"), out));
+
+    // Another tile server behind the proxy now known: recorded without a request or a prompt.
+    ASSERT_NE(provider(kRoad), nullptr);
+    EXPECT_EQ(moreTiles.totalHits(), 0);
+    EXPECT_EQ(platform::credentialsPromptLog().size(), 1u);
+    ASSERT_TRUE(KvGeoProxyCache::get()->findProxyForUrl(fromUtf8(moreTiles.url("/t/2.jpeg")), out));
+    EXPECT_EQ(out.port, proxy.port());
 }
 
 TEST_F(MapProviderTest, LogoIsPaddedToAnEvenWidthAndRetriedUntilItArrives) {

@@ -52,7 +52,7 @@ TEST(QuadKey, MoveLeavesSourceEmpty) {
     KvGeoQuadKey src("0213");
     KvGeoQuadKey dst(std::move(src));
     EXPECT_EQ(str(dst), "0213");
-    EXPECT_EQ(str(src), "");  // NOLINT(bugprone-use-after-move): moved-from state is specified
+    EXPECT_EQ(str(src), "");  // NOLINT(bugprone-use-after-move): a moved-from key is empty
     KvGeoQuadKey other;
     other = std::move(dst);
     EXPECT_EQ(str(other), "0213");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 
 #include "draxel/db.h"
@@ -59,12 +60,16 @@ TEST(TimeZones, NoZoneOrNoDrawingChangesNothing) {
     getDrawingTimeZone(code);
     EXPECT_EQ(code, 5300);
 
-    // Beyond the last band (14) no zone matches: the drawing keeps its zone.
-    code = 777;
-    EXPECT_FALSE(timeZoneForLongitude(code, 205));
-    EXPECT_EQ(code, 777);
-    EXPECT_TRUE(setTimeZoneFromLongitude(205));
-    EXPECT_EQ(db->timeZone(), 5300);
+    // Beyond the last band (14) no zone matches: the drawing keeps its zone. A longitude read
+    // from a file may also be far out of range or not a number.
+    for (double longitude : {205.0, -200.0, 1e20, -1e300, std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN()}) {
+        code = 777;
+        EXPECT_FALSE(timeZoneForLongitude(code, longitude)) << longitude;
+        EXPECT_EQ(code, 777);
+        EXPECT_TRUE(setTimeZoneFromLongitude(longitude));
+        EXPECT_EQ(db->timeZone(), 5300) << longitude;
+    }
 
     draxel_testing::closeDocument(kvCurDoc());
     EXPECT_FALSE(setTimeZoneFromLongitude(10));

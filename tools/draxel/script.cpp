@@ -4,11 +4,12 @@
 #include <iostream>
 #include <sstream>
 
+#include "directives_helpers.h"
+#include "directives_network.h"
+#include "directives_sensing.h"
 #include "draxel/documents.h"
 #include "draxel/editor.h"
 #include "draxel/sysvars.h"
-#include "directives_network.h"
-#include "directives_sensing.h"
 #include "draxel_testing/host_testing.h"
 
 namespace draxel_cli {
@@ -115,6 +116,7 @@ Session::Session(std::istream& in, bool interactive) : m_in(in), m_interactive(i
     });
     addSensingDirectives(*this);
     addNetworkDirectives(*this);
+    addHelperDirectives(*this);
 }
 
 void Session::addDirective(const std::wstring& name, const std::wstring& help, Directive fn) {

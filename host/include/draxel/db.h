@@ -59,7 +59,8 @@ public:
     Drxl::ErrorStatus upgradeOpen();
     Drxl::ErrorStatus downgradeOpen();
 
-    // Write access check of an object's setters; with autoUndo false no copy for undo is made.
+    // Write access check of an object's setters; with autoUndo false no copy for undo is made,
+    // and with recordModified too the object begins a new partial-undo record (see undo.h).
     void assertWriteEnabled(bool autoUndo = true, bool recordModified = true);
     void assertReadEnabled() const {}
 
@@ -87,7 +88,8 @@ private:
 };
 
 // Opens the object of an id. Several readers may hold an object; a writer holds it alone.
-// Erased objects open only when openErased is true.
+// Erased objects open only when openErased is true. An object that undo is handing a record
+// to is answered with eWasOpenForUndo: usable for write, and closing it leaves it open.
 DRAXEL_API Drxl::ErrorStatus kvdbOpenObject(KvDbObject*& obj, KvDbObjectId id, KvDb::OpenMode mode,
                                             bool openErased = false);
 
@@ -96,13 +98,13 @@ Drxl::ErrorStatus kvdbOpenObject(T*& obj, KvDbObjectId id, KvDb::OpenMode mode, 
     KvDbObject* base = nullptr;
     obj = nullptr;
     Drxl::ErrorStatus es = kvdbOpenObject(base, id, mode, openErased);
-    if (es != Drxl::eOk) return es;
+    if (es != Drxl::eOk && es != Drxl::eWasOpenForUndo) return es;
     obj = dynamic_cast<T*>(base);
     if (!obj) {
         base->close();
         return Drxl::eNotApplicable;
     }
-    return Drxl::eOk;
+    return es;
 }
 
 // Opens an object for the life of the pointer and closes it on destruction.

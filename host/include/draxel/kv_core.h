@@ -34,6 +34,7 @@ enum ErrorStatus : int {
     eWasErased = 80,
     eWasOpenForRead = 81,
     eWasOpenForWrite = 82,
+    eWasOpenForUndo = 83,
     eWasNotOpenForWrite = 84,
     eNotOpenForRead = 86,
     eInvalidOpenState = 90,

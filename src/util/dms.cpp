@@ -1,0 +1,18 @@
+#include "util/dms.h"
+
+#include <cmath>
+
+void degreesToDms(double angle, int& degrees, int& minutes, double& seconds) {
+    double a = std::fabs(angle);
+    degrees = static_cast<int>(a);
+    minutes = static_cast<int>((a - degrees) * 60.0);
+    seconds = (a - degrees - minutes / 60.0) * 3600.0;
+    if (std::fabs(seconds - 60.0) < 1e-6) {
+        seconds = 0.0;
+        ++minutes;
+        if (minutes == 60) {
+            minutes = 0;
+            ++degrees;
+        }
+    }
+}

@@ -1,0 +1,25 @@
+#include "util/open_url.h"
+
+#include <cwctype>
+
+#include "platform/shell_open.h"
+
+namespace {
+
+bool hasWebScheme(const KvString& address) {
+    size_t colon = address.find(L':');
+    if (colon == KvString::npos) return false;
+    KvString scheme = address.substr(0, colon);
+    for (wchar_t& c : scheme) c = static_cast<wchar_t>(std::towlower(c));
+    return scheme == L"http" || scheme == L"https";
+}
+
+}  // namespace
+
+bool openUrl(const KvString& address) {
+    // Other schemes could open local files or run code in the handler the desktop picks.
+    if (!hasWebScheme(address)) return false;
+    for (wchar_t c : address)
+        if (c < 0x20 || c == 0x7F) return false;
+    return platform::shellOpen(address);
+}
