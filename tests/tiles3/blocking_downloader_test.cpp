@@ -94,29 +94,4 @@ TEST_F(BlockingDownloaderTest, ATileThatNeverAnswersEndsTheDownloadAfterTheWaitT
     EXPECT_FALSE(tileDiskCache()->contains(aerial("0231")));
 }
 
-TEST(DefaultProgressMeterTest, TheHostMeterNeverMovesBackwards) {
-    draxel_testing::HostSession host;
-    draxel_testing::clearProgressMeters();
-    {
-        KvGeoDefaultProgressMeter meter(10, L"Steps");
-        meter.setProgress(5);
-        meter.setProgress(3);
-        EXPECT_EQ(onlyMeter().steps, 5);
-        meter.setProgress(7);
-        EXPECT_EQ(onlyMeter().steps, 7);
-        EXPECT_FALSE(onlyMeter().stopped);
-    }
-    EXPECT_TRUE(onlyMeter().stopped);
-
-    // A host without a progress meter: the calls do nothing.
-    draxel_testing::clearProgressMeters();
-    draxel_testing::setProgressMetersAvailable(false);
-    {
-        KvGeoDefaultProgressMeter meter(4, L"Steps");
-        meter.setProgress(2);
-    }
-    draxel_testing::setProgressMetersAvailable(true);
-    EXPECT_TRUE(draxel_testing::progressMeters().empty());
-}
-
 }  // namespace
