@@ -38,8 +38,10 @@ Fault faultOf(int index) {
 }
 
 constexpr int kTiles = 200;
-constexpr uint32_t kTransferTimeoutMs = 1500;
-constexpr int kStallMs = 4000;
+// Long enough for a connection whose first SYN the server's short listen queue dropped (the
+// kernel retries after 1 s, then 2 s more), short enough to end the stalls soon.
+constexpr uint32_t kTransferTimeoutMs = 5000;
+constexpr int kStallMs = 9000;
 
 // Level-8 tiles under "0123"; their level-7 parents all have imagery.
 std::string quadKeyOf(int index) {
@@ -120,9 +122,10 @@ protected:
         for (size_t i = 4; i < quadKey.size(); ++i) index = index * 4 + (quadKey[i] - '0');
         return index;
     }
-    KvGeoTileDownloadManager* newPipeline() {
+    // The first pass ends stalled transfers after a short time; the second, as in use, does not.
+    KvGeoTileDownloadManager* newPipeline(bool shortTimeOut) {
         KvGeoHTTPTransferLimits limits;
-        limits.transferTimeoutMs = kTransferTimeoutMs;
+        if (shortTimeOut) limits.transferTimeoutMs = kTransferTimeoutMs;
         return createTileDownloadManager(limits);
     }
 
@@ -148,7 +151,7 @@ TEST_F(FaultRunTest, EveryRequestIsAnsweredOnceNoFailureIsCachedAndAHealthyServe
     std::map<int64_t, Outcome> outcomes;
     std::vector<int64_t> ids;
     {
-        std::unique_ptr<KvGeoTileDownloadManager> manager(newPipeline());
+        std::unique_ptr<KvGeoTileDownloadManager> manager(newPipeline(true));
         ids = manager->requestTiles(
             m_keys,
             [&](int64_t id, const KvGeoTileKey&, KvGeoImageWrapper& image, bool ok) {
@@ -203,8 +206,8 @@ TEST_F(FaultRunTest, EveryRequestIsAnsweredOnceNoFailureIsCachedAndAHealthyServe
     // Second pass, through a new pipeline, once the server is healthy: every tile arrives.
     m_faulty = false;
     {
-        std::unique_ptr<KvGeoTileDownloadManager> manager(newPipeline());
-        KvGeoBlockingDownloader downloader(manager.get(), nullptr, 20000);
+        std::unique_ptr<KvGeoTileDownloadManager> manager(newPipeline(false));
+        KvGeoBlockingDownloader downloader(manager.get(), nullptr, 30000);
         const auto tiles = downloader.download(m_keys, &m_provider);
         EXPECT_FALSE(downloader.failed());
         EXPECT_FALSE(downloader.timedOut());
