@@ -11,6 +11,7 @@
 #include "draxel/documents.h"
 #include "draxel/rx.h"
 #include "draxel_testing/host_testing.h"
+#include "draxel_testing/progress_testing.h"
 #include "platform/credentials_prompt.h"
 #include "platform/registry.h"
 #include "script.h"
@@ -68,6 +69,8 @@ int main(int argc, char** argv) {
     options.backgroundMode = background;
     options.moduleFolder = moduleFolder;
     draxel_testing::startHost(options);
+    // Progress meters draw a bar when the output is a terminal.
+    draxel_testing::showProgressOnTerminal(STDOUT_FILENO);
     draxel_testing::setTranscriptSink([](const KvString& text) { std::cout << draxel_cli::narrow(text) << std::flush; });
 
     bool ok = kvrxLoadModule(L"Mappix.pgx", true);
