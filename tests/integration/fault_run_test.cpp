@@ -19,7 +19,7 @@
 #include "tiles/blocking_downloader.h"
 #include "tiles/tile_disk_cache.h"
 #include "tiles/tile_download_manager.h"
-#include "tiles2/tiles2_env.h"
+#include "support/tile_pipeline_env.h"
 
 namespace {
 
@@ -91,10 +91,10 @@ private:
     testsupport::HttpsTestServer& m_server;
 };
 
-class FaultRunTest : public tiles2::TileEngineTest {
+class FaultRunTest : public tilepipeline::TileEngineTest {
 protected:
     void SetUp() override {
-        tiles2::TileEngineTest::SetUp();
+        tilepipeline::TileEngineTest::SetUp();
         for (int i = 0; i < kTiles; ++i) {
             m_keys.emplace_back(kAerial, KvGeoQuadKey(quadKeyOf(i)));
             m_images[quadKeyOf(i)] = noisyJpeg(unsigned(i + 1));
@@ -105,14 +105,14 @@ protected:
 
     testsupport::Answer answerFor(const std::string& quadKey) {
         const std::string jpeg = m_images.count(quadKey) ? m_images.at(quadKey) : noisyJpeg(7);
-        const testsupport::Answer ok = tiles2::answer(200, jpeg, "image/jpeg");
+        const testsupport::Answer ok = tilepipeline::answer(200, jpeg, "image/jpeg");
         if (!m_faulty.load() || quadKey.size() != 8) return ok;
         switch (faultOf(indexOf(quadKey))) {
-            case Fault::kServerError: return tiles2::answer(500, "internal error");
+            case Fault::kServerError: return tilepipeline::answer(500, "internal error");
             case Fault::kReset: return testsupport::Answer(ok).withReset(long(jpeg.size() / 2));
             case Fault::kStall: return testsupport::Answer(ok).withDelay(kStallMs);
-            case Fault::kGarbage: return tiles2::answer(200, std::string(5000, '\x5a'), "image/jpeg");
-            case Fault::kEmpty: return tiles2::answer(200, "", "image/jpeg");
+            case Fault::kGarbage: return tilepipeline::answer(200, std::string(5000, '\x5a'), "image/jpeg");
+            case Fault::kEmpty: return tilepipeline::answer(200, "", "image/jpeg");
             case Fault::kNone: break;
         }
         return ok;
@@ -163,7 +163,7 @@ TEST_F(FaultRunTest, EveryRequestIsAnsweredOnceNoFailureIsCachedAndAHealthyServe
             },
             &m_provider);
         ASSERT_EQ(ids.size(), size_t(kTiles));
-        const bool allAnswered = tiles2::waitUntil(
+        const bool allAnswered = tilepipeline::waitUntil(
             [&] {
                 std::lock_guard<std::mutex> guard(lock);
                 return outcomes.size() == size_t(kTiles);

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "tiles/tile_disk_cache.h"
-#include "tiles2_env.h"
+#include "support/tile_pipeline_env.h"
 
 namespace {
 
-using tiles2::waitUntil;
+using tilepipeline::waitUntil;
 using Fetcher = KvGeoTileFetcher;
 
 struct Outcome {
@@ -22,17 +22,17 @@ struct Outcome {
     uint32_t width, height;
 };
 
-class TileFetcherTest : public tiles2::TileEngineTest {
+class TileFetcherTest : public tilepipeline::TileEngineTest {
 protected:
     void SetUp() override {
-        tiles2::TileEngineTest::SetUp();
+        tilepipeline::TileEngineTest::SetUp();
         m_fetcher = std::make_unique<KvGeoTileFetcherThreads>(new KvGeoHTTPTransferPool(), new KvGeoTileDiskCacheQueue());
     }
     void TearDown() override {
         m_gate.open();
         m_hold.open();
         m_fetcher.reset();
-        tiles2::TileEngineTest::TearDown();
+        tilepipeline::TileEngineTest::TearDown();
     }
 
     Fetcher::Task task(const std::string& quadKey) {
@@ -70,8 +70,8 @@ protected:
     }
 
     // What the server's handlers use outlives the server, which joins them when it goes.
-    tiles2::Gate m_gate;
-    tiles2::Gate m_hold;
+    tilepipeline::Gate m_gate;
+    tilepipeline::Gate m_hold;
     std::mutex m_lock;
     std::vector<Outcome> m_outcomes;
     testsupport::HttpsTestServer m_server;
@@ -79,8 +79,8 @@ protected:
 };
 
 TEST_F(TileFetcherTest, ADownloadedTileIsCachedAndNeverReachesTheNetworkAgain) {
-    const std::string jpeg = tiles2::jfifJpeg();
-    m_server.answer("/B0", tiles2::answer(200, jpeg, "image/jpeg"));
+    const std::string jpeg = tilepipeline::jfifJpeg();
+    m_server.answer("/B0", tilepipeline::answer(200, jpeg, "image/jpeg"));
     const Outcome first = fetch("0");
     EXPECT_EQ(first.id, 1);
     EXPECT_EQ(first.status, Fetcher::kTaskOk);
@@ -103,13 +103,13 @@ TEST_F(TileFetcherTest, WhatAnAnswerBecomesAndWhetherItIsCached) {
         int32_t status;
         bool cached;
     } cases[] = {
-        {"1", tiles2::answer(200, ""), Fetcher::kTaskEmpty, true},
-        {"2", tiles2::answer(200, tiles2::patternPng(4, 4), "image/png"), Fetcher::kTaskOk, true},
-        {"3", tiles2::answer(503, ""), Fetcher::kTaskFailed, false},
-        {"30", tiles2::answer(429, ""), Fetcher::kTaskFailed, false},
-        {"31", tiles2::answer(200, tiles2::exifJpeg(), "image/jpeg"), Fetcher::kTaskUndecodable, false},
-        {"32", tiles2::answer(404, "no such tile"), Fetcher::kTaskUndecodable, false},
-        {"33", tiles2::answer(200, tiles2::jfifJpeg().substr(0, 100), "image/jpeg"), Fetcher::kTaskUndecodable, false},
+        {"1", tilepipeline::answer(200, ""), Fetcher::kTaskEmpty, true},
+        {"2", tilepipeline::answer(200, tilepipeline::patternPng(4, 4), "image/png"), Fetcher::kTaskOk, true},
+        {"3", tilepipeline::answer(503, ""), Fetcher::kTaskFailed, false},
+        {"30", tilepipeline::answer(429, ""), Fetcher::kTaskFailed, false},
+        {"31", tilepipeline::answer(200, tilepipeline::exifJpeg(), "image/jpeg"), Fetcher::kTaskUndecodable, false},
+        {"32", tilepipeline::answer(404, "no such tile"), Fetcher::kTaskUndecodable, false},
+        {"33", tilepipeline::answer(200, tilepipeline::jfifJpeg().substr(0, 100), "image/jpeg"), Fetcher::kTaskUndecodable, false},
     };
     for (const Case& c : cases) m_server.answer("/B" + c.key, c.answer);
     for (const Case& c : cases) {
@@ -130,7 +130,7 @@ TEST_F(TileFetcherTest, ACachedFileThatDoesNotDecodeIsRemovedAndFetchedAgain) {
     KvGeoMemoryStream garbage;
     garbage.appendData("not an image", 12);
     ASSERT_TRUE(tileDiskCache()->store(KvGeoTileKey(kAerial, KvGeoQuadKey("20")), garbage));
-    m_server.answer("/B20", tiles2::answer(200, tiles2::jfifJpeg(), "image/jpeg"));
+    m_server.answer("/B20", tilepipeline::answer(200, tilepipeline::jfifJpeg(), "image/jpeg"));
     EXPECT_EQ(fetch("20").status, Fetcher::kTaskUndecodable);
     EXPECT_FALSE(isCached("20"));
     EXPECT_EQ(m_server.hits("/B20"), 0);
@@ -141,7 +141,7 @@ TEST_F(TileFetcherTest, ACachedFileThatDoesNotDecodeIsRemovedAndFetchedAgain) {
 TEST_F(TileFetcherTest, CancelledAndUnfinishedTasksNeverComplete) {
     m_server.setHandler([this](const testsupport::SeenRequest&) {
         m_gate.pass();
-        return tiles2::answer(200, tiles2::jfifJpeg(), "image/jpeg");
+        return tilepipeline::answer(200, tilepipeline::jfifJpeg(), "image/jpeg");
     });
     const std::vector<int64_t> ids = m_fetcher->addTasks({task("0"), task("1"), task("2"), task("3")});
     ASSERT_TRUE(waitUntil([&] { return m_gate.arrived() == 4; }));
@@ -152,7 +152,7 @@ TEST_F(TileFetcherTest, CancelledAndUnfinishedTasksNeverComplete) {
     // Destroying the fetcher while a download runs joins both workers and calls nothing.
     m_server.setHandler([this](const testsupport::SeenRequest&) {
         m_hold.pass();
-        return tiles2::answer(200, "");
+        return tilepipeline::answer(200, "");
     });
     m_fetcher->addTasks({task("00"), task("01")});
     ASSERT_TRUE(waitUntil([&] { return m_hold.arrived() == 2; }));
@@ -170,28 +170,28 @@ TEST_F(TileFetcherTest, DetectsOnlyJfifJpegAndPng) {
         return detectImageType(&s, format);
     };
     KvGiImageFormat format = kGiFormatUnknown;
-    EXPECT_TRUE(detect(tiles2::jfifJpeg(), format));
+    EXPECT_TRUE(detect(tilepipeline::jfifJpeg(), format));
     EXPECT_EQ(format, kGiFormatJpeg);
-    EXPECT_TRUE(detect(tiles2::patternPng(2, 2), format));
+    EXPECT_TRUE(detect(tilepipeline::patternPng(2, 2), format));
     EXPECT_EQ(format, kGiFormatPng);
-    EXPECT_FALSE(detect(tiles2::exifJpeg(), format));
+    EXPECT_FALSE(detect(tilepipeline::exifJpeg(), format));
     EXPECT_FALSE(detect(std::string("\xFF\xD8\xFF\xE0", 4), format)) << "the signature alone is no image";
     EXPECT_FALSE(detectImageType(nullptr, format));
 }
 
 TEST_F(TileFetcherTest, BrokenOrHugeImagesDoNotDecode) {
-    std::string damagedPng = tiles2::patternPng(32, 32);
+    std::string damagedPng = tilepipeline::patternPng(32, 32);
     for (size_t i = damagedPng.size() / 2; i < damagedPng.size() / 2 + 16; ++i) damagedPng[i] = char(~damagedPng[i]);
-    std::string damagedJpeg = tiles2::jfifJpeg();
+    std::string damagedJpeg = tilepipeline::jfifJpeg();
     for (size_t i = damagedJpeg.size() - 10; i < damagedJpeg.size() - 2; ++i) damagedJpeg[i] = char(0xFF);
     const struct {
         const char* what;
         std::string bytes;
     } cases[] = {
-        {"truncated JPEG", tiles2::jfifJpeg().substr(0, 40)},
+        {"truncated JPEG", tilepipeline::jfifJpeg().substr(0, 40)},
         {"damaged JPEG", damagedJpeg},
         {"damaged PNG", damagedPng},
-        {"PNG wider than any tile", tiles2::patternPng(9000, 1)},
+        {"PNG wider than any tile", tilepipeline::patternPng(9000, 1)},
     };
     for (const auto& c : cases) {
         KvGeoMemoryStream stream;
@@ -202,7 +202,7 @@ TEST_F(TileFetcherTest, BrokenOrHugeImagesDoNotDecode) {
     }
     // The sound image decodes, so the cases above fail for their damage alone.
     KvGeoMemoryStream sound;
-    const std::string png = tiles2::patternPng(32, 32);
+    const std::string png = tilepipeline::patternPng(32, 32);
     sound.appendData(png.data(), static_cast<unsigned>(png.size()));
     KvGiImageBGRA32 image;
     ASSERT_TRUE(decodeTileImage(&sound, image));

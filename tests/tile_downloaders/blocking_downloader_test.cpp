@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "tiles/progress_meter.h"
-#include "tiles3_fixture.h"
+#include "downloaders_fixture.h"
 
 namespace {
 
 using draxel_testing::ProgressMeterRecord;
-using tiles3::aerial;
-using tiles3::pathOf;
+using tiledownloaders::aerial;
+using tiledownloaders::pathOf;
 
 std::vector<KvGeoTileKey> keys(const std::vector<std::string>& quadKeys) {
     std::vector<KvGeoTileKey> out;
@@ -24,7 +24,7 @@ ProgressMeterRecord onlyMeter() {
     return meters.empty() ? ProgressMeterRecord{} : meters.front();
 }
 
-using BlockingDownloaderTest = tiles3::PipelineTest;
+using BlockingDownloaderTest = tiledownloaders::PipelineTest;
 
 TEST_F(BlockingDownloaderTest, ThreeTilesAnsweredOkAdvanceTheMeterThreeSteps) {
     {
@@ -64,8 +64,8 @@ TEST_F(BlockingDownloaderTest, ThreeTilesAnsweredOkAdvanceTheMeterThreeSteps) {
 TEST_F(BlockingDownloaderTest, ASecondTileThatFailsEndsTheDownloadWithTheTilesThatArrived) {
     // The second tile fails only once the first is stored: the download worker then finishes
     // the first before it reads the failure. The third never answers while the download runs.
-    before("0221", [] { tiles2::waitUntil([] { return tileDiskCache()->contains(aerial("0220")); }); });
-    tile("0221", tiles2::answer(500, "server error"));
+    before("0221", [] { tilepipeline::waitUntil([] { return tileDiskCache()->contains(aerial("0220")); }); });
+    tile("0221", tilepipeline::answer(500, "server error"));
     gated("0222");
     KvGeoDefaultProgressMeter meter(3, L"Downloading map tiles");
     KvGeoBlockingDownloader downloader(m_manager.get(), &meter);
@@ -89,7 +89,7 @@ TEST_F(BlockingDownloaderTest, ATileThatNeverAnswersEndsTheDownloadAfterTheWaitT
     EXPECT_EQ(onlyMeter().steps, 1);
     // The unanswered request was cancelled: once the server answers, nothing lands.
     m_gate.open();
-    tiles2::waitUntil([] { return tileDiskCache()->contains(aerial("0231")); }, 500);
+    tilepipeline::waitUntil([] { return tileDiskCache()->contains(aerial("0231")); }, 500);
     m_manager.reset();
     EXPECT_FALSE(tileDiskCache()->contains(aerial("0231")));
 }

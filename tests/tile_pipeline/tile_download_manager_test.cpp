@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "tiles2_env.h"
+#include "support/tile_pipeline_env.h"
 
 namespace {
 
-using tiles2::waitUntil;
+using tilepipeline::waitUntil;
 
 class ServerProvider : public KvGeoUrlProvider {
 public:
@@ -33,14 +33,14 @@ struct Answered {
 
 KvGeoTileKey aerial(const std::string& quadKey) { return KvGeoTileKey(kAerial, KvGeoQuadKey(quadKey)); }
 
-class TileDownloadManagerTest : public tiles2::TileEngineTest {
+class TileDownloadManagerTest : public tilepipeline::TileEngineTest {
 protected:
     void SetUp() override {
-        tiles2::TileEngineTest::SetUp();
+        tilepipeline::TileEngineTest::SetUp();
         m_manager.reset(createTileDownloadManager());
         // Tiles without an answer of their own are empty: the service has no imagery there.
         m_server.setHandler([this](const testsupport::SeenRequest& r) {
-            testsupport::Answer a = tiles2::answer(200, "");
+            testsupport::Answer a = tilepipeline::answer(200, "");
             bool gated = false;
             {
                 std::lock_guard<std::mutex> guard(m_lock);
@@ -55,7 +55,7 @@ protected:
     void TearDown() override {
         m_gate.open();
         m_manager.reset();
-        tiles2::TileEngineTest::TearDown();
+        tilepipeline::TileEngineTest::TearDown();
     }
 
     KvGeoTileCallback callback() {
@@ -86,7 +86,7 @@ protected:
         if (gated) m_gatedPaths.insert("/B" + quadKey);
     }
     void image(const std::string& quadKey, int size, bool gated = false) {
-        tile(quadKey, tiles2::answer(200, tiles2::patternPng(size, size), "image/png"), gated);
+        tile(quadKey, tilepipeline::answer(200, tilepipeline::patternPng(size, size), "image/png"), gated);
     }
     // The crop's pixel (r, c) must be the pattern's (r + row, c + column).
     static void expectCrop(const KvGeoImageWrapper& crop, uint32_t size, uint32_t row, uint32_t column) {
@@ -104,7 +104,7 @@ protected:
     }
 
     // What the server's handlers use outlives the server, which joins them when it goes.
-    tiles2::Gate m_gate;
+    tilepipeline::Gate m_gate;
     std::mutex m_lock;
     std::map<std::string, testsupport::Answer> m_tiles;
     std::set<std::string> m_gatedPaths;
@@ -137,8 +137,8 @@ TEST_F(TileDownloadManagerTest, AnEmptyTileGetsTheCoveringPartOfItsFirstAncestor
 }
 
 TEST_F(TileDownloadManagerTest, OutcomesWithoutAnImage) {
-    tile("3012", tiles2::answer(503, ""));
-    tile("320", tiles2::answer(200, tiles2::exifJpeg(), "image/jpeg"));
+    tile("3012", tilepipeline::answer(503, ""));
+    tile("320", tilepipeline::answer(200, tilepipeline::exifJpeg(), "image/jpeg"));
     struct Case {
         std::string key;
         bool ok;
@@ -182,7 +182,7 @@ TEST_F(TileDownloadManagerTest, EmptySiblingsShareOneParentFetchAndKeepItWhileOn
 }
 
 TEST_F(TileDownloadManagerTest, AFailedAncestorAnswersEveryWaiterWithoutImageInRequestOrder) {
-    tile("210", tiles2::answer(503, ""), true);
+    tile("210", tilepipeline::answer(503, ""), true);
     const auto ids = request({"2103", "2100"});
     ASSERT_TRUE(waitUntil([&] { return m_gate.arrived() == 1; }));
     ASSERT_TRUE(waitUntil([&] { return m_server.hits("/B2103") + m_server.hits("/B2100") == 2; }));

@@ -22,7 +22,7 @@
 #include "tiles/tile_disk_cache.h"
 #include "util/utf8.h"
 
-namespace tiles2 {
+namespace tilepipeline {
 
 // Sets an environment variable for a scope and puts the old value back.
 class ScopedEnv {
@@ -164,4 +164,4 @@ inline std::string exifJpeg() {
     return bytes;
 }
 
-}  // namespace tiles2
+}  // namespace tilepipeline

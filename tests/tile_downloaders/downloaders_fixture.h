@@ -11,9 +11,9 @@
 #include "draxel_testing/host_testing.h"
 #include "draxel_testing/progress_testing.h"
 #include "tiles/tile_download_manager.h"
-#include "tiles2/tiles2_env.h"
+#include "support/tile_pipeline_env.h"
 
-namespace tiles3 {
+namespace tiledownloaders {
 
 inline KvGeoTileKey aerial(const std::string& quadKey) { return KvGeoTileKey(kAerial, KvGeoQuadKey(quadKey)); }
 inline std::string pathOf(const std::string& quadKey) { return "/B" + quadKey; }
@@ -29,13 +29,13 @@ private:
     testsupport::HttpsTestServer& m_server;
 };
 
-class PipelineTest : public tiles2::TileEngineTest {
+class PipelineTest : public tilepipeline::TileEngineTest {
 protected:
     void SetUp() override {
-        tiles2::TileEngineTest::SetUp();
+        tilepipeline::TileEngineTest::SetUp();
         draxel_testing::clearProgressMeters();
         m_server.setHandler([this](const testsupport::SeenRequest& r) {
-            testsupport::Answer a = tiles2::answer(200, tiles2::jfifJpeg(), "image/jpeg");
+            testsupport::Answer a = tilepipeline::answer(200, tilepipeline::jfifJpeg(), "image/jpeg");
             std::function<void()> before;
             {
                 std::lock_guard<std::mutex> guard(m_lock);
@@ -54,7 +54,7 @@ protected:
         m_manager.reset();
         draxel_testing::setProgressMetersAvailable(true);
         draxel_testing::clearProgressMeters();
-        tiles2::TileEngineTest::TearDown();
+        tilepipeline::TileEngineTest::TearDown();
     }
 
     void tile(const std::string& quadKey, const testsupport::Answer& answer) {
@@ -75,11 +75,11 @@ protected:
     std::mutex m_lock;
     std::map<std::string, testsupport::Answer> m_tiles;
     std::map<std::string, std::function<void()>> m_before;
-    tiles2::Gate m_gate;
+    tilepipeline::Gate m_gate;
     draxel_testing::HostSession m_host;
     testsupport::HttpsTestServer m_server;
     ServerProvider m_provider{m_server};
     std::unique_ptr<KvGeoTileDownloadManager> m_manager;
 };
 
-}  // namespace tiles3
+}  // namespace tiledownloaders

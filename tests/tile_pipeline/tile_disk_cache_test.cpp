@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "tiles2_env.h"
+#include "support/tile_pipeline_env.h"
 
 namespace {
 
@@ -30,18 +30,18 @@ KvGeoMemoryStream streamOf(const std::string& bytes) {
     return s;
 }
 
-class TileDiskCacheTest : public tiles2::TileEngineTest {
+class TileDiskCacheTest : public tilepipeline::TileEngineTest {
 protected:
     void SetUp() override {
-        tiles2::TileEngineTest::SetUp();
-        char name[] = "/tmp/tiles2-parent-XXXXXX";
+        tilepipeline::TileEngineTest::SetUp();
+        char name[] = "/tmp/tile-cache-parent-XXXXXX";
         ASSERT_NE(::mkdtemp(name), nullptr);
         m_parent = fromUtf8(name);
     }
     void TearDown() override {
         destroyTileDiskCache();
         removeDirectory(m_parent);
-        tiles2::TileEngineTest::TearDown();
+        tilepipeline::TileEngineTest::TearDown();
     }
     KvString m_parent;
 };
@@ -116,7 +116,7 @@ TEST_F(TileDiskCacheTest, JoinPathAddsOneSlash) {
 }
 
 TEST_F(TileDiskCacheTest, TheProcessCacheIsMadeOnceInTmpdirAndDestroyedWithItsFiles) {
-    tiles2::ScopedEnv tmpdir("TMPDIR", native(m_parent));
+    tilepipeline::ScopedEnv tmpdir("TMPDIR", native(m_parent));
     KvGeoTileDiskCache* cache = tileDiskCache();
     ASSERT_TRUE(cache && cache->isEnabled());
     EXPECT_EQ(tileDiskCache(), cache);

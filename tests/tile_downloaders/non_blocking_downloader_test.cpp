@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "tiles3_fixture.h"
+#include "downloaders_fixture.h"
 
 namespace {
 
-using tiles3::aerial;
-using tiles3::pathOf;
+using tiledownloaders::aerial;
+using tiledownloaders::pathOf;
 
 struct Delivered {
     std::string key;
@@ -20,16 +20,16 @@ struct Delivered {
     int callback;
 };
 
-class NonBlockingDownloaderTest : public tiles3::PipelineTest {
+class NonBlockingDownloaderTest : public tiledownloaders::PipelineTest {
 protected:
     void SetUp() override {
-        tiles3::PipelineTest::SetUp();
+        tiledownloaders::PipelineTest::SetUp();
         m_downloader = std::make_unique<KvGeoNonBlockingDownloader>(m_manager.get());
     }
     void TearDown() override {
         m_gate.open();
         m_downloader.reset();
-        tiles3::PipelineTest::TearDown();
+        tiledownloaders::PipelineTest::TearDown();
     }
 
     // Callbacks run on the main thread only, so the record needs no lock.
@@ -45,7 +45,7 @@ protected:
     }
     // Pumps the host's run loop until n tiles have been delivered.
     bool pumpUntilDelivered(size_t n) {
-        return tiles2::waitUntil([&] {
+        return tilepipeline::waitUntil([&] {
             draxel_testing::pump();
             return m_delivered.size() >= n;
         });
@@ -80,7 +80,7 @@ TEST_F(NonBlockingDownloaderTest, TheSameSetTwiceMakesOneRequestPerKeyAndDeliver
 TEST_F(NonBlockingDownloaderTest, AKeyDroppedBeforeItsDeliveryGetsNothing) {
     request({"0130", "0131"});
     // Both results are in and posted; then the map stops wanting one of them.
-    ASSERT_TRUE(tiles2::waitUntil([] { return draxel_testing::postedTaskCount() == 2; }));
+    ASSERT_TRUE(tilepipeline::waitUntil([] { return draxel_testing::postedTaskCount() == 2; }));
     request({"0130"});
     EXPECT_EQ(m_downloader->pendingCount(), 1u);
     ASSERT_TRUE(pumpUntilDelivered(1));
@@ -108,7 +108,7 @@ TEST_F(NonBlockingDownloaderTest, AnEmptyCallbackChangesNothing) {
 
 TEST_F(NonBlockingDownloaderTest, DestroyingItWithDeliveriesPostedRunsNoneOfThem) {
     request({"0310", "0311", "0312"});
-    ASSERT_TRUE(tiles2::waitUntil([] { return draxel_testing::postedTaskCount() == 3; }));
+    ASSERT_TRUE(tilepipeline::waitUntil([] { return draxel_testing::postedTaskCount() == 3; }));
     m_downloader.reset();
     EXPECT_EQ(draxel_testing::postedTaskCount(), 0u);
     EXPECT_EQ(draxel_testing::pump(), 0);
@@ -124,12 +124,12 @@ TEST_F(NonBlockingDownloaderTest, AKeyWantedAgainGetsItsFirstResultAndLeavesNoRe
         if (++hits > 1) m_gate.pass();
     });
     // A server error: nothing lands in the disk cache, so the second request goes out again.
-    tile("0320", tiles2::answer(500, "busy"));
+    tile("0320", tilepipeline::answer(500, "busy"));
     request({"0320"});
-    ASSERT_TRUE(tiles2::waitUntil([] { return draxel_testing::postedTaskCount() == 1; }));
+    ASSERT_TRUE(tilepipeline::waitUntil([] { return draxel_testing::postedTaskCount() == 1; }));
     request({});
     request({"0320"});
-    ASSERT_TRUE(tiles2::waitUntil([&] { return m_gate.arrived() == 1; }));
+    ASSERT_TRUE(tilepipeline::waitUntil([&] { return m_gate.arrived() == 1; }));
     ASSERT_TRUE(pumpUntilDelivered(1));
     EXPECT_FALSE(m_delivered[0].ok);
     EXPECT_EQ(m_downloader->pendingCount(), 0u);
@@ -137,7 +137,7 @@ TEST_F(NonBlockingDownloaderTest, AKeyWantedAgainGetsItsFirstResultAndLeavesNoRe
     m_downloader.reset();
     m_gate.open();
     // Give a request left running the time to answer (it would post to a dead downloader).
-    tiles2::waitUntil([] { return draxel_testing::postedTaskCount() > 0; }, 1000);
+    tilepipeline::waitUntil([] { return draxel_testing::postedTaskCount() > 0; }, 1000);
     m_manager.reset();
     EXPECT_EQ(draxel_testing::postedTaskCount(), 0u);
 }

@@ -9,11 +9,11 @@
 
 #include "support/scripted_server.h"
 #include "tiles/proxy_cache.h"
-#include "tiles2_env.h"
+#include "support/tile_pipeline_env.h"
 
 namespace {
 
-using tiles2::waitUntil;
+using tilepipeline::waitUntil;
 
 // What each request's completions delivered: the body, or nullopt for null.
 class Outcomes {
@@ -43,7 +43,7 @@ private:
     std::map<int64_t, std::vector<std::optional<std::string>>> m_calls;
 };
 
-class TransferPoolTest : public tiles2::TileEngineTest {
+class TransferPoolTest : public tilepipeline::TileEngineTest {
 protected:
     void start(const KvGeoHTTPTransferLimits& limits = {}) {
         m_pool = std::make_unique<KvGeoHTTPTransferPool>(limits);
@@ -58,14 +58,14 @@ protected:
     void TearDown() override {
         m_gate.open();
         finish();
-        tiles2::TileEngineTest::TearDown();
+        tilepipeline::TileEngineTest::TearDown();
     }
     void request(int64_t id, const std::string& url) {
         m_pool->enqueue({{id, KvGeoHTTPTransferRequest{url, m_outcomes.recorder(id), 0}}});
     }
 
     // What the server's handlers use outlives the server, which joins them when it goes.
-    tiles2::Gate m_gate;
+    tilepipeline::Gate m_gate;
     Outcomes m_outcomes;
     testsupport::HttpsTestServer m_server;
     std::unique_ptr<KvGeoHTTPTransferPool> m_pool;
@@ -150,7 +150,7 @@ TEST_F(TransferPoolTest, AnswersAreBodiesButServerErrorsAndOtherSchemesFail) {
         {"/internal", 500, "", std::nullopt},
         {"/slow-down", 429, "later", std::nullopt},
     };
-    for (const Case& c : cases) m_server.answer(c.path, tiles2::answer(c.status, c.body));
+    for (const Case& c : cases) m_server.answer(c.path, tilepipeline::answer(c.status, c.body));
     start();
     int64_t id = 1;
     for (const Case& c : cases) request(id++, m_server.url(c.path));
@@ -190,14 +190,14 @@ TEST_F(TransferPoolTest, ProxyAndCredentialsComeFromTheProxyCacheOnly) {
     const ProxyAddress address{L"127.0.0.1", proxy.port(), ProxyKind::kHttp};
     KvGeoProxyCache::get()->setProxyForUrl(fromUtf8(m_server.url("/")), address);
     KvGeoProxyCache::get()->setCredentials(address, {L"tile user", L"secret"});
-    m_server.answer("/via-proxy", tiles2::answer(200, "tunnelled"));
+    m_server.answer("/via-proxy", tilepipeline::answer(200, "tunnelled"));
     // A server the cache knows no proxy for is reached directly, whatever the environment says.
     testsupport::ScriptedHttpsServer other([](const std::string&, int) {
         testsupport::ScriptedAnswer a;
         a.body = "direct";
         return a;
     });
-    tiles2::ScopedEnv environmentProxy("https_proxy", "http://127.0.0.1:9");
+    tilepipeline::ScopedEnv environmentProxy("https_proxy", "http://127.0.0.1:9");
     start();
     request(1, m_server.url("/via-proxy"));
     request(2, other.url("/direct"));
@@ -212,8 +212,8 @@ TEST_F(TransferPoolTest, ProxyAndCredentialsComeFromTheProxyCacheOnly) {
 }
 
 TEST_F(TransferPoolTest, RequestsAfterTheIdleReleaseStillWork) {
-    m_server.answer("/a", tiles2::answer(200, "first"));
-    m_server.answer("/b", tiles2::answer(200, "second"));
+    m_server.answer("/a", tilepipeline::answer(200, "first"));
+    m_server.answer("/b", tilepipeline::answer(200, "second"));
     KvGeoHTTPTransferLimits limits;
     limits.idleReleaseMs = 10;
     start(limits);
