@@ -9,7 +9,11 @@
 
 KvGiPixlaImage::KvGiPixlaImage(uint32_t width, uint32_t height, KvGiDataModel model, KvGiPixelType type)
     : m_width(width), m_height(height), m_model(model), m_type(type),
-      m_pixels(size_t(width) * height * static_cast<unsigned>(model), 0) {}
+      m_pixels(new uint8_t[size_t(width) * height * channels()]()) {}
+
+KvGiPixlaImage::KvGiPixlaImage(uint32_t width, uint32_t height, KvGiDataModel model, Uninitialised)
+    : m_width(width), m_height(height), m_model(model), m_type(KvGiPixelType::kUInt8),
+      m_pixels(new uint8_t[size_t(width) * height * channels()]) {}
 
 bool KvGiPixlaImage::paste(const KvGiPixlaImage& source, uint32_t x, uint32_t y) {
     if (source.m_model != m_model || source.m_type != m_type) return false;
@@ -27,10 +31,19 @@ bool dimensionsOk(uint64_t w, uint64_t h) {
     return w > 0 && h > 0 && w <= KvMvIntImgServices::kMaxDimension && h <= KvMvIntImgServices::kMaxDimension;
 }
 
+// One decompressor per thread, kept for the thread's life: TurboJPEG handles are not shared
+// between threads, and making one per tile costs as much as a good part of the decode.
+struct JpegDecompressor {
+    tjhandle handle = tjInitDecompress();
+    ~JpegDecompressor() {
+        if (handle) tjDestroy(handle);
+    }
+};
+
 KvGiPixlaImage* decodeJpeg(const void* bytes, size_t size) {
-    // One handle per call: TurboJPEG handles are not shared between threads, and its errors
-    // come back as return values (its own longjmp stays inside the library).
-    tjhandle tj = tjInitDecompress();
+    // TurboJPEG's errors come back as return values (its own longjmp stays inside the library).
+    thread_local JpegDecompressor decompressor;
+    tjhandle tj = decompressor.handle;
     if (!tj) return nullptr;
     KvGiPixlaImage* image = nullptr;
     int w = 0, h = 0, subsampling = 0, colorspace = 0;
@@ -38,17 +51,18 @@ KvGiPixlaImage* decodeJpeg(const void* bytes, size_t size) {
     if (tjDecompressHeader3(tj, data, static_cast<unsigned long>(size), &w, &h, &subsampling, &colorspace) == 0 &&
         dimensionsOk(static_cast<uint64_t>(w), static_cast<uint64_t>(h))) {
         const bool gray = colorspace == TJCS_GRAY;
+        // Colour straight into display order: no conversion pass afterwards.
         image = new (std::nothrow) KvGiPixlaImage(static_cast<uint32_t>(w), static_cast<uint32_t>(h),
-                                                  gray ? KvGiDataModel::kGray : KvGiDataModel::kRgb);
+                                                  gray ? KvGiDataModel::kGray : KvGiDataModel::kBgra,
+                                                  KvGiPixlaImage::Uninitialised{});
         // A warning (a truncated or damaged stream) counts as a failure too: a half-grey tile
         // is worse than a refetch.
         if (image && tjDecompress2(tj, data, static_cast<unsigned long>(size), image->row(0), w,
-                                   static_cast<int>(image->rowBytes()), h, gray ? TJPF_GRAY : TJPF_RGB, 0) != 0) {
+                                   static_cast<int>(image->rowBytes()), h, gray ? TJPF_GRAY : TJPF_BGRA, 0) != 0) {
             delete image;
             image = nullptr;
         }
     }
-    tjDestroy(tj);
     return image;
 }
 
@@ -62,8 +76,9 @@ KvGiPixlaImage* decodePng(const void* bytes, size_t size) {
         png_image_free(&png);
         return nullptr;
     }
-    png.format = PNG_FORMAT_RGBA;
-    auto* image = new (std::nothrow) KvGiPixlaImage(png.width, png.height, KvGiDataModel::kRgba);
+    png.format = PNG_FORMAT_BGRA;
+    auto* image = new (std::nothrow)
+        KvGiPixlaImage(png.width, png.height, KvGiDataModel::kBgra, KvGiPixlaImage::Uninitialised{});
     if (!image) {
         png_image_free(&png);
         return nullptr;
@@ -112,6 +127,13 @@ bool kvgiPixlaImageToKvGiImageBGRA32(const KvGiPixlaImage& source, KvGiImageBGRA
     const size_t count = size_t(source.width()) * source.height();
     auto* pixels = new (std::nothrow) KvGiPixelBGRA32[count ? count : 1];
     if (!pixels) return false;
+    if (source.dataModel() == KvGiDataModel::kBgra) {
+        // Already in the pixel layout of KvGiPixelBGRA32.
+        for (uint32_t y = 0; y < source.height(); ++y)
+            std::memcpy(pixels + size_t(y) * source.width(), source.row(y), source.rowBytes());
+        out = {pixels, source.width(), source.height()};
+        return true;
+    }
     const unsigned channels = source.channels();
     for (uint32_t y = 0; y < source.height(); ++y) {
         const uint8_t* in = source.row(y);
@@ -121,6 +143,7 @@ bool kvgiPixlaImageToKvGiImageBGRA32(const KvGiPixlaImage& source, KvGiImageBGRA
                 case KvGiDataModel::kGray: dst[x] = {in[0], in[0], in[0], 255}; break;
                 case KvGiDataModel::kRgb: dst[x] = {in[2], in[1], in[0], 255}; break;
                 case KvGiDataModel::kRgba: dst[x] = {in[2], in[1], in[0], in[3]}; break;
+                case KvGiDataModel::kBgra: dst[x] = {in[0], in[1], in[2], in[3]}; break;
             }
         }
     }

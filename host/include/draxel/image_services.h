@@ -5,13 +5,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "draxel/gi_image.h"
 #include "draxel/kv_core.h"
 
 // Channels of a host image's pixels, 8 bits each.
-enum class KvGiDataModel : int { kGray = 1, kRgb = 3, kRgba = 4 };
+// The low byte is the number of channels; kBgra is the display order the decoders fill directly.
+enum class KvGiDataModel : int { kGray = 1, kRgb = 3, kRgba = 4, kBgra = 0x104 };
 enum class KvGiPixelType : int { kUInt8 = 0 };
 
 // Encoded-image formats the services read.
@@ -22,15 +24,18 @@ class DRAXEL_API KvGiPixlaImage {
 public:
     // Pixels all zero.
     KvGiPixlaImage(uint32_t width, uint32_t height, KvGiDataModel model, KvGiPixelType type = KvGiPixelType::kUInt8);
+    // Pixels left unset, for a decoder that writes every one of them.
+    struct Uninitialised {};
+    KvGiPixlaImage(uint32_t width, uint32_t height, KvGiDataModel model, Uninitialised);
 
     uint32_t width() const { return m_width; }
     uint32_t height() const { return m_height; }
     KvGiDataModel dataModel() const { return m_model; }
     KvGiPixelType pixelType() const { return m_type; }
-    unsigned channels() const { return static_cast<unsigned>(m_model); }
+    unsigned channels() const { return static_cast<unsigned>(m_model) & 0xFFu; }
     size_t rowBytes() const { return size_t(m_width) * channels(); }
-    uint8_t* row(uint32_t y) { return m_pixels.data() + y * rowBytes(); }
-    const uint8_t* row(uint32_t y) const { return m_pixels.data() + y * rowBytes(); }
+    uint8_t* row(uint32_t y) { return m_pixels.get() + y * rowBytes(); }
+    const uint8_t* row(uint32_t y) const { return m_pixels.get() + y * rowBytes(); }
 
     // Copies source with its top-left corner at (x, y), clipped to this image; false when the
     // data models or pixel types differ.
@@ -40,7 +45,7 @@ private:
     uint32_t m_width, m_height;
     KvGiDataModel m_model;
     KvGiPixelType m_type;
-    std::vector<uint8_t> m_pixels;
+    std::unique_ptr<uint8_t[]> m_pixels;
 };
 
 class DRAXEL_API KvMvIntImgServices {
