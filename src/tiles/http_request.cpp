@@ -1,10 +1,9 @@
 #include "tiles/http_request.h"
 
-#include <string.h>
-
 #include <new>
 #include <string>
 
+#include "tiles/curl_options.h"
 #include "tiles/tile_settings.h"
 #include "util/utf8.h"
 
@@ -12,18 +11,10 @@ namespace {
 
 constexpr size_t kErrorBufferSize = 256;
 static_assert(kErrorBufferSize >= CURL_ERROR_SIZE);
-constexpr long kProxyAuthMethods = CURLAUTH_BASIC | CURLAUTH_DIGEST | CURLAUTH_NTLM;  // 11
 constexpr long kMaxRedirects = 10;
 
 // Requests carry no upload body; without a reader the library would read standard input.
 size_t readNothing(char*, size_t, size_t, void*) { return 0; }
-
-std::string proxyHostText(const KvString& host) {
-    std::string text = toUtf8(host);
-    // An IPv6 literal needs its brackets, or the library reads its colons as a port.
-    if (text.find(':') != std::string::npos && text.front() != '[') text = "[" + text + "]";
-    return text;
-}
 
 }  // namespace
 
@@ -36,32 +27,17 @@ KvGeoHTTPRequest::KvGeoHTTPRequest() {
 
     const uint32_t timeoutMs = tiles_settings::networkTimeoutMs();
     const long stallSeconds = static_cast<long>((timeoutMs + 999) / 1000);
-    const KvString caBundle = tiles_settings::caBundlePath();
 
-    bool ok = curl_easy_setopt(m_curl, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
-              curl_easy_setopt(m_curl, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK &&
-              curl_easy_setopt(m_curl, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
-              curl_easy_setopt(m_curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK &&
-              curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
-              curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
-              curl_easy_setopt(m_curl, CURLOPT_PROXY_SSL_VERIFYPEER, 1L) == CURLE_OK &&
-              curl_easy_setopt(m_curl, CURLOPT_PROXY_SSL_VERIFYHOST, 2L) == CURLE_OK &&
-              curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-              // The system's answer decides about proxies; the library's own reading of the
-              // *_proxy variables would second-guess it.
-              curl_easy_setopt(m_curl, CURLOPT_NOPROXY, "") == CURLE_OK &&
-              curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeoutMs)) == CURLE_OK &&
-              curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK &&
-              curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_TIME, stallSeconds) == CURLE_OK &&
-              curl_easy_setopt(m_curl, CURLOPT_READFUNCTION, &readNothing) == CURLE_OK &&
-              curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &KvGeoHTTPRequest::writeCallback) == CURLE_OK &&
-              curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, m_body) == CURLE_OK &&
-              curl_easy_setopt(m_curl, CURLOPT_ERRORBUFFER, m_errorBuffer) == CURLE_OK;
-    if (ok && !caBundle.empty()) {
-        const std::string path = toUtf8(caBundle);
-        ok = curl_easy_setopt(m_curl, CURLOPT_CAINFO, path.c_str()) == CURLE_OK &&
-             curl_easy_setopt(m_curl, CURLOPT_PROXY_CAINFO, path.c_str()) == CURLE_OK;
-    }
+    const bool ok = applyTransferSafety(m_curl) &&
+                    curl_easy_setopt(m_curl, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
+                    curl_easy_setopt(m_curl, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK &&
+                    curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeoutMs)) == CURLE_OK &&
+                    curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK &&
+                    curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_TIME, stallSeconds) == CURLE_OK &&
+                    curl_easy_setopt(m_curl, CURLOPT_READFUNCTION, &readNothing) == CURLE_OK &&
+                    curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &KvGeoHTTPRequest::writeCallback) == CURLE_OK &&
+                    curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, m_body) == CURLE_OK &&
+                    curl_easy_setopt(m_curl, CURLOPT_ERRORBUFFER, m_errorBuffer) == CURLE_OK;
     if (ok) m_state = kRequestReady;
 }
 
@@ -114,24 +90,11 @@ bool KvGeoHTTPRequest::setHeaders(const KvArray<KvString>& headers) {
 }
 
 void KvGeoHTTPRequest::setProxy(const ProxyAddress& proxy) {
-    if (!m_curl) return;
-    const std::string host = proxyHostText(proxy.host);
-    // A SOCKS proxy resolves the server's name itself, as the system meant it to.
-    const long type = proxy.kind == ProxyKind::kSocks5 ? CURLPROXY_SOCKS5_HOSTNAME : CURLPROXY_HTTP;
-    curl_easy_setopt(m_curl, CURLOPT_PROXY, host.c_str());
-    curl_easy_setopt(m_curl, CURLOPT_PROXYPORT, static_cast<long>(proxy.port));
-    curl_easy_setopt(m_curl, CURLOPT_PROXYTYPE, type);
-    curl_easy_setopt(m_curl, CURLOPT_PROXYAUTH, kProxyAuthMethods);
+    if (m_curl) applyProxy(m_curl, proxy);
 }
 
 void KvGeoHTTPRequest::setProxyCredentials(const ProxyCredentials& credentials) {
-    if (!m_curl) return;
-    std::string user = toUtf8(credentials.user);
-    std::string password = toUtf8(credentials.password);
-    curl_easy_setopt(m_curl, CURLOPT_PROXYUSERNAME, user.c_str());
-    curl_easy_setopt(m_curl, CURLOPT_PROXYPASSWORD, password.c_str());
-    // The library keeps its own copy.
-    explicit_bzero(password.data(), password.size());
+    if (m_curl) applyProxyCredentials(m_curl, credentials);
 }
 
 CURLcode KvGeoHTTPRequest::transfer() {
@@ -173,9 +136,8 @@ bool KvGeoHTTPRequest::perform() {
         else
             setProxyCredentials({});
     } else {
-        // The system said "direct": do not let the library pick a proxy of its own from the
-        // environment.
-        curl_easy_setopt(m_curl, CURLOPT_PROXY, "");
+        // The system said "direct".
+        applyDirect(m_curl);
     }
 
     if (transfer() == CURLE_OK) {

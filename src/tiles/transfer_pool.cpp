@@ -4,22 +4,14 @@
 #include <new>
 #include <thread>
 
+#include "tiles/curl_options.h"
 #include "tiles/proxy_cache.h"
-#include "tiles/tile_settings.h"
 #include "util/utf8.h"
 
 namespace {
 
 constexpr unsigned kStreamCapacity = 24576;
 constexpr curl_off_t kMaxReceiveBytesPerSecond = 262144;
-constexpr long kProxyAuthMethods = CURLAUTH_BASIC | CURLAUTH_DIGEST | CURLAUTH_NTLM;  // 11
-
-std::string proxyHostText(const KvString& host) {
-    std::string text = toUtf8(host);
-    // An IPv6 literal needs its brackets, or the library reads its colons as a port.
-    if (text.find(':') != std::string::npos && text.front() != '[') text = "[" + text + "]";
-    return text;
-}
 
 // A passing server error or rate limit says nothing about the tile: it must not be taken (and
 // cached) as the tile's content.
@@ -37,23 +29,16 @@ KvGeoHTTPTransfer::KvGeoHTTPTransfer(uint32_t timeoutMs) {
     m_curl = curl_easy_init();
     m_stream = new (std::nothrow) KvGeoMemoryStream(kStreamCapacity);
     if (!m_curl) return;
+    if (!applyTransferSafety(m_curl)) {
+        // Unusable: every request given to it fails instead of going out unchecked.
+        curl_easy_cleanup(m_curl);
+        m_curl = nullptr;
+        return;
+    }
     curl_easy_setopt(m_curl, CURLOPT_MAX_RECV_SPEED_LARGE, kMaxReceiveBytesPerSecond);
-    curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(m_curl, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(m_curl, CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &KvGeoHTTPTransfer::writeCallback);
     curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(m_curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs));
-    // Worker threads must not receive the library's signals.
-    curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(m_curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    const KvString caBundle = tiles_settings::caBundlePath();
-    if (!caBundle.empty()) {
-        const std::string path = toUtf8(caBundle);
-        curl_easy_setopt(m_curl, CURLOPT_CAINFO, path.c_str());
-        curl_easy_setopt(m_curl, CURLOPT_PROXY_CAINFO, path.c_str());
-    }
 }
 
 KvGeoHTTPTransfer::~KvGeoHTTPTransfer() {
@@ -72,23 +57,14 @@ bool KvGeoHTTPTransfer::prepare(int64_t id, const KvGeoHTTPTransferRequest& requ
     ProxyAddress proxy;
     KvGeoProxyCache* cache = KvGeoProxyCache::get();
     if (cache && cache->findProxyForUrl(fromUtf8(request.url), proxy)) {
-        const std::string host = proxyHostText(proxy.host);
-        const long type = proxy.kind == ProxyKind::kSocks5 ? CURLPROXY_SOCKS5_HOSTNAME : CURLPROXY_HTTP;
-        curl_easy_setopt(m_curl, CURLOPT_PROXY, host.c_str());
-        curl_easy_setopt(m_curl, CURLOPT_PROXYPORT, static_cast<long>(proxy.port));
-        curl_easy_setopt(m_curl, CURLOPT_PROXYTYPE, type);
-        curl_easy_setopt(m_curl, CURLOPT_PROXYAUTH, kProxyAuthMethods);
+        applyProxy(m_curl, proxy);
+        // Empty unless the cache knows some: a reused handle must not keep an earlier proxy's.
         ProxyCredentials credentials;
-        std::string user, password;
-        if (cache->findCredentials(proxy, credentials)) {
-            user = toUtf8(credentials.user);
-            password = toUtf8(credentials.password);
-        }
-        curl_easy_setopt(m_curl, CURLOPT_PROXYUSERNAME, user.c_str());
-        curl_easy_setopt(m_curl, CURLOPT_PROXYPASSWORD, password.c_str());
+        cache->findCredentials(proxy, credentials);
+        applyProxyCredentials(m_curl, credentials);
     } else {
         // Direct, whatever the environment's proxy variables say.
-        curl_easy_setopt(m_curl, CURLOPT_PROXY, "");
+        applyDirect(m_curl);
     }
     return true;
 }

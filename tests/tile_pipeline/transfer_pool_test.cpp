@@ -198,6 +198,8 @@ TEST_F(TransferPoolTest, ProxyAndCredentialsComeFromTheProxyCacheOnly) {
         return a;
     });
     tilepipeline::ScopedEnv environmentProxy("https_proxy", "http://127.0.0.1:9");
+    // Nor does the environment's exception list take a server off the proxy the cache names.
+    tilepipeline::ScopedEnv environmentExceptions("no_proxy", "127.0.0.1");
     start();
     request(1, m_server.url("/via-proxy"));
     request(2, other.url("/direct"));
