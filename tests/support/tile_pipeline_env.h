@@ -1,6 +1,7 @@
 #pragma once
-// Common ground of the tile-engine tests: libcurl initialised, the test authority trusted, a
-// fresh disk cache per test, a gate that holds server answers back, and real tile images.
+// Common ground of the tile-engine tests: libcurl initialised, no proxy in the environment, a
+// registry with the test authority as the trusted one, a fresh disk cache per test, a gate that
+// holds server answers back, and real tile images.
 
 #include <cairo.h>
 #include <curl/curl.h>
@@ -53,6 +54,14 @@ inline bool waitUntil(const std::function<bool()>& pred, int limitMs = 20000) {
     return true;
 }
 
+// A tile-engine setting under the host's product key.
+inline void setSetting(const std::wstring& name, const std::wstring& value) {
+    platform::registrySetString(platform::RegistryHive::kMachine, kvHostProductRegistryKey(), name, value);
+}
+inline void setSetting(const std::wstring& name, uint32_t value) {
+    platform::registrySetDword(platform::RegistryHive::kMachine, kvHostProductRegistryKey(), name, value);
+}
+
 inline testsupport::Answer answer(int status, const std::string& body, const std::string& type = "text/plain") {
     testsupport::Answer a;
     a.status = status;
@@ -93,10 +102,10 @@ protected:
     void SetUp() override {
         static const bool curlReady = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
         ASSERT_TRUE(curlReady);
-        for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) ::unsetenv(name);
+        for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy"})
+            ::unsetenv(name);
         platform::registryClear();
-        platform::registrySetString(platform::RegistryHive::kMachine, kvHostProductRegistryKey(),
-                                    L"CertificateAuthorityBundle", fromUtf8(testsupport::testAuthorityPemPath()));
+        setSetting(L"CertificateAuthorityBundle", fromUtf8(testsupport::testAuthorityPemPath()));
         destroyTileDiskCache();
     }
     void TearDown() override {
