@@ -20,7 +20,9 @@
 #include "draxel/host_app.h"
 #include "platform/registry.h"
 #include "support/https_server.h"
+#include "tiles/map_provider.h"
 #include "tiles/tile_disk_cache.h"
+#include "tiles/tile_key.h"
 #include "util/utf8.h"
 
 namespace tilepipeline {
@@ -69,6 +71,21 @@ inline testsupport::Answer answer(int status, const std::string& body, const std
     a.contentType = type;
     return a;
 }
+
+inline KvGeoTileKey aerial(const std::string& quadKey) { return KvGeoTileKey(kAerial, KvGeoQuadKey(quadKey)); }
+
+// Tile URLs on a test server: 'A' plus the map type, then the quad key ("/B0231" is aerial 0231).
+class ServerProvider : public KvGeoUrlProvider {
+public:
+    explicit ServerProvider(testsupport::HttpsTestServer& server) : m_server(server) {}
+    std::string tileUrl(const KvGeoTileKey& key) override {
+        const std::string& digits = key.quadKey;
+        return m_server.url("/" + std::string(1, char('A' + int(key.mapType))) + digits);
+    }
+
+private:
+    testsupport::HttpsTestServer& m_server;
+};
 
 // Holds every server handler that passes it until it is opened.
 class Gate {

@@ -15,19 +15,8 @@
 
 namespace tiledownloaders {
 
-inline KvGeoTileKey aerial(const std::string& quadKey) { return KvGeoTileKey(kAerial, KvGeoQuadKey(quadKey)); }
+using tilepipeline::aerial;
 inline std::string pathOf(const std::string& quadKey) { return "/B" + quadKey; }
-
-class ServerProvider : public KvGeoUrlProvider {
-public:
-    explicit ServerProvider(testsupport::HttpsTestServer& server) : m_server(server) {}
-    std::string tileUrl(const KvGeoTileKey& key) override {
-        return m_server.url("/" + std::string(1, char('A' + int(key.mapType))) + std::string(key.quadKey));
-    }
-
-private:
-    testsupport::HttpsTestServer& m_server;
-};
 
 class PipelineTest : public tilepipeline::TileEngineTest {
 protected:
@@ -78,7 +67,7 @@ protected:
     tilepipeline::Gate m_gate;
     draxel_testing::HostSession m_host;
     testsupport::HttpsTestServer m_server;
-    ServerProvider m_provider{m_server};
+    tilepipeline::ServerProvider m_provider{m_server};
     std::unique_ptr<KvGeoTileDownloadManager> m_manager;
 };
 

@@ -10,19 +10,8 @@
 
 namespace {
 
+using tilepipeline::aerial;
 using tilepipeline::waitUntil;
-
-class ServerProvider : public KvGeoUrlProvider {
-public:
-    explicit ServerProvider(testsupport::HttpsTestServer& server) : m_server(server) {}
-    std::string tileUrl(const KvGeoTileKey& key) override {
-        const std::string& digits = key.quadKey;
-        return m_server.url("/" + std::string(1, char('A' + int(key.mapType))) + digits);
-    }
-
-private:
-    testsupport::HttpsTestServer& m_server;
-};
 
 struct Answered {
     int64_t id;
@@ -30,8 +19,6 @@ struct Answered {
     KvGeoImageWrapper image;
     bool ok;
 };
-
-KvGeoTileKey aerial(const std::string& quadKey) { return KvGeoTileKey(kAerial, KvGeoQuadKey(quadKey)); }
 
 class TileDownloadManagerTest : public tilepipeline::TileEngineTest {
 protected:
@@ -110,7 +97,7 @@ protected:
     std::set<std::string> m_gatedPaths;
     std::vector<Answered> m_answered;
     testsupport::HttpsTestServer m_server;
-    ServerProvider m_provider{m_server};
+    tilepipeline::ServerProvider m_provider{m_server};
     std::unique_ptr<KvGeoTileDownloadManager> m_manager;
 };
 
