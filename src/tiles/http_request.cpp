@@ -129,12 +129,10 @@ bool KvGeoHTTPRequest::perform() {
     if (haveProxy) {
         proxy = proxies.front();
         setProxy(proxy);
+        // Empty when neither the host nor the cache knows any.
         fromHost = getProxyCredentialsFromHost(proxy, credentials);
-        const bool fromCache = !fromHost && cache && cache->findCredentials(proxy, credentials);
-        if (fromHost || fromCache)
-            setProxyCredentials(credentials);
-        else
-            setProxyCredentials({});
+        if (!fromHost && cache) cache->findCredentials(proxy, credentials);
+        setProxyCredentials(credentials);
     } else {
         // The system said "direct".
         applyDirect(m_curl);
@@ -170,13 +168,10 @@ bool KvGeoHTTPRequest::perform() {
         setProxyCredentials(typed);
         for (int attempt = 0; attempt < 2; ++attempt) {
             if (transfer() == CURLE_OK) {
-                m_state = kRequestDone;
+                succeed(haveProxy, proxy);
                 // Typed credentials are kept only once they have worked.
                 storeProxyCredentialsInHost(proxy, typed);
-                if (cache) {
-                    cache->setProxyForUrl(m_url, proxy);
-                    cache->setCredentials(proxy, typed);
-                }
+                if (cache) cache->setCredentials(proxy, typed);
                 return true;
             }
             if (tunnelAnswer() != 407) {
