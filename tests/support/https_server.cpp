@@ -167,8 +167,6 @@ std::vector<SeenRequest> HttpsTestServer::requests() const {
     return m_impl->seen;
 }
 
-namespace {
-
 int listenLoopback(int& port) {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
@@ -187,6 +185,8 @@ int listenLoopback(int& port) {
     port = ntohs(addr.sin_port);
     return fd;
 }
+
+namespace {
 
 // Waits up to 50 ms for the socket to become readable.
 bool readable(int fd) {

@@ -22,6 +22,10 @@ namespace testsupport {
 const tlsid::CertificateAuthority& testAuthority();
 const std::string& testAuthorityPemPath();
 
+// A socket listening on 127.0.0.1 at a port the system chose (stored in port); -1 when there
+// is none.
+int listenLoopback(int& port);
+
 struct Answer {
     Answer() = default;
     Answer(int status_, std::string body_, std::string contentType_ = "application/json")

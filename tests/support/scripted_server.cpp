@@ -1,7 +1,5 @@
 #include "scripted_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -35,15 +33,8 @@ ScriptedHttpsServer::ScriptedHttpsServer(std::function<ScriptedAnswer(const std:
         SSL_CTX_use_PrivateKey(m_impl->context, m_impl->identity->key.get()) != 1)
         std::abort();
 
-    m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(m_listen, 64) != 0 || ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        std::abort();
-    m_port = ntohs(address.sin_port);
+    m_listen = listenLoopback(m_port);
+    if (m_listen < 0) std::abort();
     m_acceptor = std::thread([this] {
         while (!m_stop) {
             pollfd p{m_listen, POLLIN, 0};
