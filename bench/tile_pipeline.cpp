@@ -51,6 +51,7 @@
 #include "platform/registry.h"
 #include "support/https_server.h"
 #include "tiles/blocking_downloader.h"
+#include "tiles/curl_options.h"
 #include "tiles/tile_disk_cache.h"
 #include "tiles/tile_download_manager.h"
 #include "tiles/tile_fetcher.h"
@@ -423,7 +424,6 @@ size_t runCurlMulti(const Tiles& tiles, const std::string& base, long cap, Phase
     const auto started = Clock::now();
     CURLM* multi = curl_multi_init();
     curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, 50L);
-    const std::string ca = testsupport::testAuthorityPemPath();
     std::vector<std::unique_ptr<CurlTransfer>> idle;
     std::map<CURL*, std::unique_ptr<CurlTransfer>> active;
     size_t next = 0, good = 0;
@@ -435,11 +435,9 @@ size_t runCurlMulti(const Tiles& tiles, const std::string& base, long cap, Phase
         } else {
             t = std::make_unique<CurlTransfer>();
             t->easy = curl_easy_init();
-            curl_easy_setopt(t->easy, CURLOPT_CAINFO, ca.c_str());
-            curl_easy_setopt(t->easy, CURLOPT_SSL_VERIFYPEER, 1L);
-            curl_easy_setopt(t->easy, CURLOPT_SSL_VERIFYHOST, 2L);
-            curl_easy_setopt(t->easy, CURLOPT_NOSIGNAL, 1L);
-            curl_easy_setopt(t->easy, CURLOPT_PROXY, "");
+            // The pipeline's own TLS and protocol settings, so that only the pipeline differs.
+            applyTransferSafety(t->easy);
+            applyDirect(t->easy);
             curl_easy_setopt(t->easy, CURLOPT_WRITEFUNCTION, &collect);
             curl_easy_setopt(t->easy, CURLOPT_MAX_RECV_SPEED_LARGE, static_cast<curl_off_t>(cap));
         }
