@@ -58,6 +58,8 @@ protected:
     void TearDown() override {
         m_gate.open();
         finish();
+        // A test that made the proxy cache and stopped early must not hand it to the next.
+        KvGeoProxyCache::destroy();
         tilepipeline::TileEngineTest::TearDown();
     }
     void request(int64_t id, const std::string& url) {
