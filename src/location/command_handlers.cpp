@@ -42,6 +42,13 @@ bool readNumber(const wchar_t* name, double& value) {
     }
 }
 
+// The marker commands echo the marker size before their body runs.
+void runMarkerCommand(void (*body)()) {
+    if (!checkLiveMapSystem()) return;
+    echoMarkerSize();
+    body();
+}
+
 }  // namespace
 
 void echoMarkerSize() {
@@ -77,29 +84,13 @@ void GeoLocateMe() {
     if (checkLiveMapSystem()) toggleShowLocation();
 }
 
-void GeoMarkPosition() {
-    if (!checkLiveMapSystem()) return;
-    echoMarkerSize();
-    selectMarkerPosition();
-}
+void GeoMarkPosition() { runMarkerCommand(&selectMarkerPosition); }
 
-void GeoMarkLatLong() {
-    if (!checkLiveMapSystem()) return;
-    echoMarkerSize();
-    markLatLong();
-}
+void GeoMarkLatLong() { runMarkerCommand(&markLatLong); }
 
-void GeoMarkMe() {
-    if (!checkLiveMapSystem()) return;
-    echoMarkerSize();
-    markCurrentLocation();
-}
+void GeoMarkMe() { runMarkerCommand(&markCurrentLocation); }
 
-void GeoMarkPoint() {
-    if (!checkLiveMapSystem()) return;
-    echoMarkerSize();
-    markPoint();
-}
+void GeoMarkPoint() { runMarkerCommand(&markPoint); }
 
 void GeoReorientMarker() {
     if (!checkLiveMapSystem()) return;
