@@ -1,6 +1,5 @@
 #include "location/command_handlers.h"
 
-#include "draxel/documents.h"
 #include "draxel/editor.h"
 #include "draxel/sysvars.h"
 #include "location/geo_location_command.h"
