@@ -5,6 +5,7 @@
 #include "draxel/host_app.h"
 #include "draxel/rx.h"
 #include "platform/dynlib.h"
+#include "platform/utf8.h"
 
 KvRxPgxApp::~KvRxPgxApp() = default;
 
@@ -15,10 +16,7 @@ bool KvRxPgxApp::processAttach(void* instance, void*) {
     // The resource library sits next to the module file (the file that holds this object).
     std::string folder = platform::folderOfAddress(static_cast<const void*>(this));
     if (folder.empty()) folder = ".";
-    std::string path = folder;
-    path.push_back('/');
-    for (const wchar_t* c = name; *c; ++c) path.push_back(static_cast<char>(*c));
-    m_resources = platform::loadLibrary(path);
+    m_resources = platform::loadLibrary(folder + '/' + platform::toUtf8(name));
     if (m_resources) return true;
     KvString text = kvutFormat(L"FATAL ERROR: Unable to load file '%s'. %s.\nPress OK to abort.", name,
                                KvUt::GetSystemErrorMessage().c_str());

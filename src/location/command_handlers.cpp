@@ -1,6 +1,5 @@
 #include "location/command_handlers.h"
 
-#include "draxel/documents.h"
 #include "draxel/editor.h"
 #include "draxel/sysvars.h"
 #include "location/geo_location_command.h"
@@ -42,6 +41,13 @@ bool readNumber(const wchar_t* name, double& value) {
     }
 }
 
+// The marker commands echo the marker size before their body runs.
+void runMarkerCommand(void (*body)()) {
+    if (!checkLiveMapSystem()) return;
+    echoMarkerSize();
+    body();
+}
+
 }  // namespace
 
 void echoMarkerSize() {
@@ -77,29 +83,13 @@ void GeoLocateMe() {
     if (checkLiveMapSystem()) toggleShowLocation();
 }
 
-void GeoMarkPosition() {
-    if (!checkLiveMapSystem()) return;
-    echoMarkerSize();
-    selectMarkerPosition();
-}
+void GeoMarkPosition() { runMarkerCommand(&selectMarkerPosition); }
 
-void GeoMarkLatLong() {
-    if (!checkLiveMapSystem()) return;
-    echoMarkerSize();
-    markLatLong();
-}
+void GeoMarkLatLong() { runMarkerCommand(&markLatLong); }
 
-void GeoMarkMe() {
-    if (!checkLiveMapSystem()) return;
-    echoMarkerSize();
-    markCurrentLocation();
-}
+void GeoMarkMe() { runMarkerCommand(&markCurrentLocation); }
 
-void GeoMarkPoint() {
-    if (!checkLiveMapSystem()) return;
-    echoMarkerSize();
-    markPoint();
-}
+void GeoMarkPoint() { runMarkerCommand(&markPoint); }
 
 void GeoReorientMarker() {
     if (!checkLiveMapSystem()) return;

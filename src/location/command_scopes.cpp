@@ -5,6 +5,17 @@
 #include "draxel/documents.h"
 #include "draxel/transactions.h"
 
+namespace {
+
+// A scope ends on the document it began on; a document closed meanwhile took its lock and
+// its transactions with it.
+bool isOpenDocument(KvApDocument* document) {
+    KvArray<KvApDocument*> docs = kvDocManagerPtr()->documents();
+    return std::find(docs.begin(), docs.end(), document) != docs.end();
+}
+
+}  // namespace
+
 KvGeoDocLockScope::KvGeoDocLockScope() {
     KvApDocManager* manager = kvDocManagerPtr();
     if (!manager->isApplicationContext()) return;
@@ -13,12 +24,7 @@ KvGeoDocLockScope::KvGeoDocLockScope() {
 }
 
 KvGeoDocLockScope::~KvGeoDocLockScope() {
-    if (!m_locked) return;
-    // Unlock the document that was locked, not whichever is current now, and only while it
-    // still exists.
-    KvApDocManager* manager = kvDocManagerPtr();
-    KvArray<KvApDocument*> docs = manager->documents();
-    if (std::find(docs.begin(), docs.end(), m_document) != docs.end()) manager->unlockDocument(m_document);
+    if (m_locked && isOpenDocument(m_document)) kvDocManagerPtr()->unlockDocument(m_document);
 }
 
 KvGeoTransactionScope::KvGeoTransactionScope() {
@@ -27,11 +33,7 @@ KvGeoTransactionScope::KvGeoTransactionScope() {
 }
 
 KvGeoTransactionScope::~KvGeoTransactionScope() {
-    if (!m_transaction) return;
-    // The document the transaction was started on, even if another became current meanwhile;
-    // a closed document took its transactions with it.
-    KvArray<KvApDocument*> docs = kvDocManagerPtr()->documents();
-    if (std::find(docs.begin(), docs.end(), m_document) == docs.end()) return;
+    if (!m_transaction || !isOpenDocument(m_document)) return;
     KvApTransactionManager* manager = m_document->transactionManager();
     if (m_commit)
         manager->endTransaction();

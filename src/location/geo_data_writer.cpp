@@ -11,12 +11,10 @@
 #include "draxel/units.h"
 #include "location/command_scopes.h"
 #include "location/geo_location_command.h"
+#include "util/angles.h"
 #include "util/cs_helpers.h"
 
 namespace {
-
-constexpr double kRadiansPerDegree = 0.017453292519943295;
-constexpr double kDegreesPerRadian = 57.29577951308232;
 
 // "<georss:point>LAT LON</georss:point>" with the drawing's linear precision.
 KvString geoRssTag(double latitude, double longitude) {

@@ -1,11 +1,8 @@
 #include "location/geo_location_command.h"
 
 #include "draxel/geo_data.h"
+#include "util/angles.h"
 #include "util/cs_helpers.h"
-
-namespace {
-constexpr double kDegreesPerRadian = 57.29577951308232;
-}
 
 int KvGeoLocationCommand::readFromDrawing(KvDbDatabase* db) {
     if (!db) return 0;

@@ -7,12 +7,11 @@
 #include "draxel/documents.h"
 #include "draxel/rx.h"
 #include "location/geo_location_command.h"
+#include "util/angles.h"
 
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-constexpr double kDegToRad = kPi / 180.0;
-constexpr double kRadToDeg = 1.0 / 0.017453292519943295;
 constexpr double kObliquity = 0.4090928022830742;  // 23.439291 degrees
 constexpr double kEarthRadiusAu = 4.263475935828877e-5;
 constexpr double kEarthRotation = 6.300388103063966;  // radians per day
@@ -64,8 +63,8 @@ double julianDay(int month, int day, int year) {
 
 KvGeoOrbitState earthOrbitState(double jd) {
     const OrbitalElements& el = jd <= kElements1.epoch + 100 ? kElements1 : kElements2;
-    const double perihelion = el.perihelion * kDegToRad, n = el.dailyMotion * kDegToRad;
-    const double L0 = el.meanLongitude * kDegToRad, inc = el.inclination * kDegToRad, node = el.node * kDegToRad;
+    const double perihelion = el.perihelion * kRadiansPerDegree, n = el.dailyMotion * kRadiansPerDegree;
+    const double L0 = el.meanLongitude * kRadiansPerDegree, inc = el.inclination * kRadiansPerDegree, node = el.node * kRadiansPerDegree;
     const double a = el.semiMajorAxis, e = el.eccentricity;
 
     const double M = n * (jd - el.epoch) + L0 - perihelion;
@@ -97,9 +96,9 @@ KvGeoOrbitState earthOrbitState(double jd) {
 
 KvGeoMatrix3 precessionMatrix(double jd) {
     const double T = (jd - kEpochJ2000) / 36525;
-    const double zeta = ((0.0000050 * T + 0.0000839) * T + 0.6406161) * T * kDegToRad;
-    const double z = ((0.0000051 * T + 0.0003041) * T + 0.6406161) * T * kDegToRad;
-    const double theta = ((-0.0000116 * T - 0.0001185) * T + 0.556753) * T * kDegToRad;
+    const double zeta = ((0.0000050 * T + 0.0000839) * T + 0.6406161) * T * kRadiansPerDegree;
+    const double z = ((0.0000051 * T + 0.0003041) * T + 0.6406161) * T * kRadiansPerDegree;
+    const double theta = ((-0.0000116 * T - 0.0001185) * T + 0.556753) * T * kRadiansPerDegree;
     const double cZ = std::cos(zeta), sZ = std::sin(zeta), cz = std::cos(z), sz = std::sin(z);
     const double cT = std::cos(theta), sT = std::sin(theta);
     return {{{cZ * cT * cz - sZ * sz, -sZ * cT * cz - cZ * sz, -sT * cz},
@@ -109,18 +108,18 @@ KvGeoMatrix3 precessionMatrix(double jd) {
 
 void applyNutation(double& rightAscension, double& declination, double jd) {
     const double D = jd - 2447891.5;
-    const double omega = (318.5 - 0.053 * D) * kDegToRad, L = (198.8 + 1.971 * D) * kDegToRad;
+    const double omega = (318.5 - 0.053 * D) * kRadiansPerDegree, L = (198.8 + 1.971 * D) * kRadiansPerDegree;
     const double dPsi = -0.0048 * std::sin(omega) - 0.0004 * std::sin(L);
     const double dEps = 0.0026 * std::cos(omega) + 0.0002 * std::cos(L);
     const double a = rightAscension, d = declination;
     const double ce = std::cos(kObliquity), se = std::sin(kObliquity);
-    const double ra = a + ((ce + se * std::sin(a) * std::tan(d)) * dPsi - std::tan(d) * std::cos(a) * dEps) * kDegToRad;
-    declination = d + (se * std::cos(a) * dPsi + std::sin(a) * dEps) * kDegToRad;
+    const double ra = a + ((ce + se * std::sin(a) * std::tan(d)) * dPsi - std::tan(d) * std::cos(a) * dEps) * kRadiansPerDegree;
+    declination = d + (se * std::cos(a) * dPsi + std::sin(a) * dEps) * kRadiansPerDegree;
     rightAscension = fullCircleAngle(std::sin(ra), std::cos(ra));
 }
 
 double siderealAngle(double jd, double dayFraction) {
-    return 15 * (6.6265313 + 0.0657098243 * (jd - dayFraction - 2447891.5) + 24.06570984 * dayFraction) * kDegToRad;
+    return 15 * (6.6265313 + 0.0657098243 * (jd - dayFraction - 2447891.5) + 24.06570984 * dayFraction) * kRadiansPerDegree;
 }
 
 void equatorialToHorizontal(double rightAscension, double declination, double westLongitude, double latitude,
@@ -140,7 +139,7 @@ void apparentSunEquatorial(double jd, double dayFraction, double latitude, doubl
 
     // From the Earth-Moon barycentre to the Earth's centre.
     const double T = (jd - kEpochJ2000) / 36525;
-    const double Lm = (218.0 + 481268.0 * T) * kDegToRad;
+    const double Lm = (218.0 + 481268.0 * T) * kRadiansPerDegree;
     r.x -= kBarycentreOffset * std::cos(Lm);
     r.y -= kBarycentreOffset * std::sin(Lm);
     v.x += kBarycentreOffset * kMoonRate * std::sin(Lm);
@@ -186,8 +185,8 @@ KvGeVector3d sunDirectionInDrawing(double altitude, double azimuth, double north
 int computeSunDirection(KvDbDatabase* db, const KvDbDate& date, bool daylightSaving, double& altitude,
                         double& azimuth, KvGeVector3d& direction) {
     if (!db) return Drxl::eInvalidInput;
-    const double latitude = db->latitude() * kDegToRad;
-    const double westLongitude = -(db->longitude() * kDegToRad);
+    const double latitude = db->latitude() * kRadiansPerDegree;
+    const double westLongitude = -(db->longitude() * kRadiansPerDegree);
 
     double offset = 0;
     KvString description;
@@ -211,8 +210,8 @@ int updateSunFromLocation(KvDbDatabase* db, KvDbSun* sun, const KvDbDate& date) 
     int status = computeSunDirection(db, sun->dateTime(), sun->isDayLightSavingsOn(), altitude, azimuth, direction);
     if (status != 0) return status;
 
-    if (sun->setAltitude(altitude * kRadToDeg) != Drxl::eOk) sun->setAltitude(0);
-    if (sun->setAzimuth(azimuth * kRadToDeg) != Drxl::eOk) sun->setAzimuth(0);
+    if (sun->setAltitude(altitude * kDegreesPerRadian) != Drxl::eOk) sun->setAltitude(0);
+    if (sun->setAzimuth(azimuth * kDegreesPerRadian) != Drxl::eOk) sun->setAzimuth(0);
     sun->setSunDirection(direction);
     return 0;
 }

@@ -21,7 +21,6 @@ KvGeoLocationService::KvGeoLocationService() {
     };
     m_provider.reset(new (std::nothrow) KvGeoLocationProviderImpSensor(fanOut));
     if (!m_provider) m_provider.reset(new (std::nothrow) KvGeoLocationProviderImp(fanOut));
-    g_service = this;
 }
 
 KvGeoLocationService::~KvGeoLocationService() {
@@ -29,9 +28,9 @@ KvGeoLocationService::~KvGeoLocationService() {
         m_provider->stop();
         m_started = false;
     }
+    // The provider's callback reaches the callbacks, so it goes first.
     m_provider.reset();
     if (g_service == this) g_service = nullptr;
-    m_callbacks.clear();
 }
 
 int32_t KvGeoLocationService::addCallback(KvGeoLocationCallback callback) {

@@ -2,28 +2,11 @@
 
 #include <cstdint>
 
+#include "platform/utf8.h"
+
 namespace {
 
 constexpr uint32_t kReplacement = 0xFFFD;
-
-void appendUtf8(uint32_t cp, std::vector<char>& out) {
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = kReplacement;
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
 
 // Decodes one code point at p (not at the terminating zero); advances p past what it used.
 uint32_t decodeOne(const unsigned char*& p) {
@@ -61,8 +44,8 @@ uint32_t decodeOne(const unsigned char*& p) {
 
 void wideToUtf8(const wchar_t* text, std::vector<char>& out) {
     if (!text) return;
-    out.clear();
-    for (const wchar_t* p = text; *p; ++p) appendUtf8(static_cast<uint32_t>(*p), out);
+    const std::string bytes = platform::toUtf8(text);
+    out.assign(bytes.begin(), bytes.end());
     out.push_back('\0');
 }
 
@@ -75,9 +58,8 @@ void utf8ToWide(const char* text, std::vector<wchar_t>& out) {
 }
 
 std::string toUtf8(const KvString& text) {
-    std::vector<char> out;
-    wideToUtf8(text.c_str(), out);
-    return std::string(out.data(), out.size() - 1);
+    // Up to the first zero, as the vector form reads it.
+    return platform::toUtf8(text.c_str());
 }
 
 KvString fromUtf8(const std::string& text) {

@@ -10,12 +10,11 @@
 namespace {
 
 using test_support::ScriptRun;
-
-ScriptRun runScript(const std::string& script) { return test_support::runDraxelScript(script); }
+using test_support::runDraxelScript;
 
 TEST(SensorDirectives, GoodLinesAreTakenAndBadOnesExplained) {
     ASSERT_TRUE(std::filesystem::exists(std::string(MAPPIX_BIN_DIR) + "/draxel")) << "build draxel_cli first";
-    const ScriptRun good = runScript(
+    const ScriptRun good = runDraxelScript(
         ".location-fix -33.8568 151.2153 12 30\n.location-fix 48.8584 2.2945\n.location-status 0\n"
         ".location-status 4\n.location-permission refused\n.location-permission granted\n"
         ".location-sensor missing\n.pump\n");
@@ -35,7 +34,7 @@ TEST(SensorDirectives, GoodLinesAreTakenAndBadOnesExplained) {
         {".location-permission maybe", "Expected \"granted\" or \"refused\", got \"maybe\"."},
     };
     for (const Case& c : cases) {
-        const ScriptRun bad = runScript(std::string(c.line) + "\n");
+        const ScriptRun bad = runDraxelScript(std::string(c.line) + "\n");
         EXPECT_NE(bad.exitCode, 0) << c.line;
         EXPECT_NE(bad.output.find(c.message), std::string::npos) << c.line << "\n" << bad.output;
     }

@@ -1,20 +1,20 @@
 #include "support/draxel_run.h"
 
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 namespace test_support {
 
 ScriptRun runDraxelScript(const std::string& script) {
-    static std::atomic<int> counter{0};
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("draxel_run_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
-    std::filesystem::create_directories(dir);
+    // mkdtemp makes a fresh folder only this user can enter, so no other process can put a
+    // script of its own (or a link) where draxel will read.
+    std::string pattern = (std::filesystem::temp_directory_path() / "draxel_run_XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return {-1, "cannot create a temporary folder"};
+    const std::filesystem::path dir = pattern;
     const std::filesystem::path file = dir / "session.drx";
     std::ofstream(file) << script;
     const std::string command = std::string(MAPPIX_BIN_DIR) + "/draxel --script '" + file.string() + "' 2>/dev/null";
