@@ -162,9 +162,18 @@ struct CommandTable : KvEdCommandStack {
 
 CommandTable& commandTable() { return *ownedRegistryEntry<CommandTable>(L"DRXL_REGISTERED_COMMANDS"); }
 
-std::vector<KvString>& runningCommands(const KvApDocument* doc) {
+// The commands running in each document, innermost last. A document's entry goes when its
+// last command ends, so a later document at the same address starts with none.
+std::map<const KvApDocument*, std::vector<KvString>>& runningCommands() {
     static std::map<const KvApDocument*, std::vector<KvString>> stacks;
-    return stacks[doc];
+    return stacks;
+}
+
+void popRunningCommand(const KvApDocument* doc) {
+    auto it = runningCommands().find(doc);
+    if (it == runningCommands().end()) return;
+    it->second.pop_back();
+    if (it->second.empty()) runningCommands().erase(it);
 }
 
 short shortVar(const wchar_t* name) {
@@ -224,8 +233,8 @@ KvArray<const KvEdCommand*> KvEdCommandStack::commands() const {
 }
 
 KvString kvedGetCommandForDocument(const KvApDocument* doc) {
-    auto& stack = runningCommands(doc);
-    return stack.empty() ? KvString() : stack.back();
+    auto it = runningCommands().find(doc);
+    return it == runningCommands().end() ? KvString() : it->second.back();
 }
 
 bool kvedRunCommand(const KvString& typed) {
@@ -265,7 +274,7 @@ bool kvedRunCommand(const KvString& typed) {
             return false;
         }
     }
-    runningCommands(doc).push_back(global);
+    runningCommands()[doc].push_back(global);
     ++s.commandDepth;
     // One undo step a command.
     KvDbDatabase* undoDb = doc && !(flags & KvCmd::kNoUndoMarker) ? doc->database() : nullptr;
@@ -273,7 +282,7 @@ bool kvedRunCommand(const KvString& typed) {
     cmd->functionAddr()();
     if (undoDb) endUndoGroup(undoDb);
     --s.commandDepth;
-    runningCommands(doc).pop_back();
+    popRunningCommand(doc);
     if (doc && s.current == doc) kvDocManagerPtr()->unlockDocument(doc);
     for (KvEditorReactor* r : std::vector<KvEditorReactor*>(s.editorReactors)) r->commandEnded(global.c_str());
     return true;
