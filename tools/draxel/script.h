@@ -40,7 +40,4 @@ private:
 // idle callbacks and posted tasks that it did not take back. Empty when clean.
 std::wstring leakReport();
 
-std::wstring widen(const std::string& s);
-std::string narrow(const std::wstring& s);
-
 }  // namespace draxel_cli
