@@ -31,6 +31,7 @@ void draxelResetSiblings();
 void draxelResetGeoMapProcessFlags();
 void draxelResetTaskDialogs();
 void draxelResetUndo();
+void draxelResetProgressMeters();
 
 namespace draxel_testing {
 
@@ -77,6 +78,7 @@ void stopHost() {
     draxelResetGeoMapProcessFlags();
     draxelResetTaskDialogs();
     draxelResetUndo();
+    draxelResetProgressMeters();
     resetFrameworkObjects();
     {
         std::lock_guard lock(s.transcriptMutex);

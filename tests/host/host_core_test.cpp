@@ -2,15 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "draxel/documents.h"
 #include "draxel/editor.h"
 #include "draxel/geo_data.h"
+#include "draxel/progress_meter.h"
 #include "draxel/run_loop.h"
 #include "draxel/sysvars.h"
 #include "draxel_testing/host_testing.h"
+#include "draxel_testing/progress_testing.h"
 
 using draxel_testing::HostSession;
 using morvane::draxel::base::threading::RunLoopTask;
@@ -241,4 +246,56 @@ TEST(HostSiblings, CredentialStoreIsReachedThroughTheLinker) {
     EXPECT_EQ(KvString(user), L"ann");
     EXPECT_EQ(KvString(pass), L"secret");
     EXPECT_FALSE(get(L"proxy.local", 8080, user, 514, pass, 257));
+}
+
+TEST(HostSiblings, CredentialStoreServesDownloadThreadsWhileSignInsStore) {
+    HostSession host;
+    ASSERT_TRUE(kvrxLoadModule(L"KvQuillon.pgx", false));
+    using Get = bool (*)(const wchar_t*, int, wchar_t*, int, wchar_t*, int);
+    using Set = bool (*)(const wchar_t*, int, const wchar_t*, const wchar_t*);
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    std::atomic<bool> go{false};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t, &wrong, &go] {
+            while (!go) std::this_thread::yield();
+            for (int i = 0; i < 3000; ++i) {
+                const int port = 10000 * t + i;
+                auto* linker = kvrxDynamicLinker();
+                auto setter = reinterpret_cast<Set>(linker->getSymbolAddress(L"QUILLON", "KvQuillonSetProxyCredentials"));
+                auto getter = reinterpret_cast<Get>(linker->getSymbolAddress(L"QUILLON", "KvQuillonGetProxyCredentials"));
+                setter(L"proxy.local", port, L"ann", L"secret");
+                wchar_t user[64], pass[64];
+                if (!getter(L"proxy.local", port, user, 64, pass, 64) || KvString(user) != L"ann") ++wrong;
+            }
+        });
+    }
+    go = true;
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(HostRestart, ProgressMetersStartFreshInEveryHost) {
+    std::unique_ptr<KvDbHostApplicationProgressMeter> outlives;
+    {
+        HostSession host;
+        outlives.reset(kvdbHostApplicationServices()->newProgressMeter());
+        ASSERT_TRUE(outlives);
+        outlives->start(L"old");
+        draxel_testing::setProgressMetersAvailable(false);
+        EXPECT_EQ(kvdbHostApplicationServices()->newProgressMeter(), nullptr);
+    }
+    HostSession host;
+    EXPECT_TRUE(draxel_testing::progressMeters().empty());
+    std::unique_ptr<KvDbHostApplicationProgressMeter> meter(kvdbHostApplicationServices()->newProgressMeter());
+    ASSERT_TRUE(meter);
+    meter->start(L"new");
+    // The meter of the last host writes nowhere, least of all into the new one's record.
+    outlives->meterProgress();
+    outlives.reset();
+    const auto meters = draxel_testing::progressMeters();
+    ASSERT_EQ(meters.size(), 1u);
+    EXPECT_EQ(meters[0].text, L"new");
+    EXPECT_EQ(meters[0].steps, 0);
+    EXPECT_FALSE(meters[0].deleted);
 }
