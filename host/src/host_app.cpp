@@ -63,9 +63,13 @@ void stopHost() {
     s.docReactors.clear();
     s.editorReactors.clear();
     s.idleCallbacks.clear();
-    {
+    // Dropped outside the lock, until none is left: what a task holds may post or remove
+    // tasks as it dies.
+    for (;;) {
+        std::deque<PostedTask> dropped;  // dies after the lock is released
         std::lock_guard lock(s.runLoopMutex);
-        s.posted.clear();
+        if (s.posted.empty()) break;
+        dropped.swap(s.posted);
     }
     s.answers.clear();
     s.answerSource = nullptr;

@@ -58,6 +58,29 @@ TEST(HostRunLoop, TasksRunOnlyWhenPumpedAndCanBeRemoved) {
     EXPECT_EQ(draxel_testing::pump(), 0);
 }
 
+// What a task holds may post or remove tasks as it dies, also when the task is removed or
+// dropped by the host's stop; none of that may deadlock or leave a task for the next host.
+TEST(HostRunLoop, ATaskLetGoMayUseTheRunLoop) {
+    struct PostsWhenGone {
+        ~PostsWhenGone() {
+            kvedExecuteOnMainThread(RunLoopTask::fromFunction([] {}), false);
+            kvedRemoveRunLoopTask(0);
+        }
+    };
+    auto post = [] {
+        auto held = std::make_shared<PostsWhenGone>();
+        return kvedExecuteOnMainThread(RunLoopTask::fromFunction([held] {}), false);
+    };
+    {
+        HostSession host;
+        EXPECT_TRUE(kvedRemoveRunLoopTask(post()));
+        EXPECT_EQ(draxel_testing::postedTaskCount(), 1u);
+        post();
+    }
+    HostSession host;
+    EXPECT_EQ(draxel_testing::postedTaskCount(), 0u);
+}
+
 TEST(HostPrompts, AnswersComeFromTheQueue) {
     HostSession host;
     draxel_testing::queueAnswers({L"f", L"1,2", L"", L"First", L"^C"});
