@@ -98,6 +98,8 @@ void stopHost() {
 
 bool hostStarted() { return g_started; }
 
+void quitModules() { draxelShutdownModules(); }
+
 std::vector<KvString> events() {
     State& s = state();
     std::lock_guard lock(s.eventsMutex);

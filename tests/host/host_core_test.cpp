@@ -322,3 +322,14 @@ TEST(HostRestart, ProgressMetersStartFreshInEveryHost) {
     EXPECT_EQ(meters[0].steps, 0);
     EXPECT_FALSE(meters[0].deleted);
 }
+
+// The command-line host's leak report looks between the modules' quit and the host's reset.
+TEST(HostRestart, QuitModulesLeavesWhatTheyLeftBehindToBeSeen) {
+    HostSession host;
+    ASSERT_TRUE(kvrxLoadModule(L"KvQuillon.pgx", false));
+    KvEdCommandStack::get()->addCommand(L"TEST", L"LEFTOVER", nullptr, 0, countingCommand);
+    draxel_testing::quitModules();
+    EXPECT_TRUE(kvrxDynamicLinker()->loadedModules().empty());
+    EXPECT_FALSE(kvrxServiceIsRegistered(L"QUILLON")) << "the sibling took its service back";
+    EXPECT_NE(KvEdCommandStack::get()->lookupCmd(L"LEFTOVER", true), nullptr);
+}

@@ -78,9 +78,11 @@ int main(int argc, char** argv) {
     draxel_cli::Session session(*in, interactive);
     if (ok) ok = session.run();
 
-    // The host quits: every module gets quit and unload.
-    draxel_testing::stopHost();
+    // The host quits: every module gets quit and unload. What they left behind is looked at
+    // before the host clears its state.
+    draxel_testing::quitModules();
     std::wstring leaks = draxel_cli::leakReport();
+    draxel_testing::stopHost();
     std::cout << "\nHost leak report: " << (leaks.empty() ? "nothing left behind" : "\n" + platform::toUtf8(leaks))
               << "\n";
     return ok && leaks.empty() ? 0 : 1;
