@@ -283,7 +283,9 @@ bool kvedRunCommand(const KvString& typed) {
     if (undoDb) endUndoGroup(undoDb);
     --s.commandDepth;
     popRunningCommand(doc);
-    if (doc && s.current == doc) kvDocManagerPtr()->unlockDocument(doc);
+    // The command may have closed its document, or made another one current.
+    const bool docOpen = std::any_of(s.documents.begin(), s.documents.end(), [&](auto& d) { return d.get() == doc; });
+    if (doc && docOpen) kvDocManagerPtr()->unlockDocument(doc);
     for (KvEditorReactor* r : std::vector<KvEditorReactor*>(s.editorReactors)) r->commandEnded(global.c_str());
     return true;
 }

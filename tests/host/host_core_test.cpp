@@ -333,3 +333,12 @@ TEST(HostRestart, QuitModulesLeavesWhatTheyLeftBehindToBeSeen) {
     EXPECT_FALSE(kvrxServiceIsRegistered(L"QUILLON")) << "the sibling took its service back";
     EXPECT_NE(KvEdCommandStack::get()->lookupCmd(L"LEFTOVER", true), nullptr);
 }
+
+TEST(HostDocuments, ACommandThatSwitchesDocumentsLeavesItsOwnUnlocked) {
+    HostSession host;
+    KvApDocument* first = kvCurDoc();
+    KvEdCommandStack::get()->addCommand(L"TEST", L"SWITCH", nullptr, 0, [] { draxel_testing::newDocument(L"Drawing2.dwg"); });
+    ASSERT_TRUE(kvedRunCommand(L"SWITCH"));
+    EXPECT_NE(kvCurDoc(), first);
+    EXPECT_EQ(first->lockMode(), KvAp::kNotLocked);
+}
