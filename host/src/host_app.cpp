@@ -73,6 +73,10 @@ void stopHost() {
     }
     s.answers.clear();
     s.answerSource = nullptr;
+    s.initGetKeywords.clear();
+    s.initGetFlags = 0;
+    s.lastKeyword.clear();
+    s.vetoed = false;
     s.failingModules.clear();
     s.messageBoxes.clear();
     s.geoMarkerUpdates = 0;

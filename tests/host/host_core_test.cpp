@@ -342,3 +342,21 @@ TEST(HostDocuments, ACommandThatSwitchesDocumentsLeavesItsOwnUnlocked) {
     EXPECT_NE(kvCurDoc(), first);
     EXPECT_EQ(first->lockMode(), KvAp::kNotLocked);
 }
+
+TEST(HostRestart, PromptSettingsDoNotReachTheNextHost) {
+    {
+        HostSession host;
+        draxel_testing::queueAnswers({L"First"});
+        kvedInitGet(0, L"First");
+        double value = 0;
+        EXPECT_EQ(kvedGetReal(L"\nValue: ", value), RTKWORD);
+        kvedInitGet(KvEdInit::kNoNull, L"Second");  // set, but no prompt follows
+    }
+    HostSession host;
+    KvString keyword = L"unset";
+    kvedGetInput(keyword);
+    EXPECT_EQ(keyword, L"");
+    draxel_testing::queueAnswers({L"Second", L""});
+    double value = 0;
+    EXPECT_EQ(kvedGetReal(L"\nValue: ", value), RTNONE) << "neither the keyword nor the no-null flag is left over";
+}
