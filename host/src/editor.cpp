@@ -402,7 +402,7 @@ bool parseNumbers(const KvString& text, std::vector<double>& out) {
     return !out.empty();
 }
 
-int retries() { return 8; }
+constexpr int kRetries = 8;
 
 }  // namespace
 
@@ -419,7 +419,7 @@ int kvedGetInput(KvString& keyword) {
 
 int kvedGetKword(const wchar_t* prompt, KvString& result) {
     PromptKeywords k = takeInitGet();
-    for (int i = 0; i < retries(); ++i) {
+    for (int i = 0; i < kRetries; ++i) {
         KvString text;
         Answer a = ask(i == 0 ? prompt : L"Invalid option keyword.\n", text);
         if (a == Answer::kCancel) return RTCAN;
@@ -449,7 +449,7 @@ namespace {
 template <class Parse>
 int askValue(const wchar_t* prompt, const KvString& errorText, Parse parse) {
     PromptKeywords k = takeInitGet();
-    for (int i = 0; i < retries(); ++i) {
+    for (int i = 0; i < kRetries; ++i) {
         KvString text;
         Answer a = ask(i == 0 ? prompt : errorText.c_str(), text);
         if (a == Answer::kCancel) return RTCAN;
