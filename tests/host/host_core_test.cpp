@@ -14,6 +14,7 @@
 #include "draxel/progress_meter.h"
 #include "draxel/run_loop.h"
 #include "draxel/sysvars.h"
+#include "draxel/ucs.h"
 #include "draxel_testing/host_testing.h"
 #include "draxel_testing/progress_testing.h"
 
@@ -359,4 +360,19 @@ TEST(HostRestart, PromptSettingsDoNotReachTheNextHost) {
     draxel_testing::queueAnswers({L"Second", L""});
     double value = 0;
     EXPECT_EQ(kvedGetReal(L"\nValue: ", value), RTNONE) << "neither the keyword nor the no-null flag is left over";
+}
+
+// A host never stopped is torn down with the process; the host state kept beside its drawing
+// (here the UCS) must go without touching what is already gone.
+TEST(HostRestart, AHostLeftRunningEndsCleanlyWithTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            draxel_testing::startHost();
+            KvGeMatrix3d ucs;
+            ucs.m[0][3] = 5;
+            if (kvedSetCurrentUCS(ucs) != Drxl::eOk) std::_Exit(3);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
