@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -33,6 +34,10 @@ TEST(HostPrintf, FormatsLikeTheHost) {
         {kvutFormat(L"%.16q0", 0.1), L"0.1"},
         {kvutFormat(L"%.16q0", 2.5e-7), L"2.5e-07"},
         {kvutFormat(L"100%%"), L"100%"},
+        // Longer than any fixed buffer.
+        {kvutFormat(L"<%hs>", std::string(3000, 'n').c_str()), L"<" + KvString(3000, L'n') + L">"},
+        {kvutFormat(L"<%-2000ls>", L"w"), L"<w" + KvString(1999, L' ') + L">"},
+        {kvutFormat(L"%.700f", 1.0), L"1." + KvString(700, L'0')},
     };
     for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
     // The real format reads back as the same number.
