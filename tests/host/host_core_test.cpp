@@ -381,3 +381,39 @@ TEST(HostRestart, AHostLeftRunningEndsCleanlyWithTheProcess) {
         },
         testing::ExitedWithCode(0), "");
 }
+
+// A reactor may add or remove reactors while it is told of a change (the host's own per-drawing
+// state attaches itself on first use).
+TEST(HostDocuments, DatabaseReactorsMayChangeTheListWhileNotified) {
+    HostSession host;
+    KvDbDatabase* db = kvdbWorkingDatabase();
+    struct Counter : KvDbDatabaseReactor {
+        int appended = 0;
+        void objectAppended(const KvDbDatabase*, const KvDbObject*) override { ++appended; }
+    };
+    struct Adder : KvDbDatabaseReactor {
+        KvDbDatabase* db = nullptr;
+        std::vector<std::unique_ptr<Counter>> added;
+        void objectAppended(const KvDbDatabase*, const KvDbObject*) override {
+            for (int i = 0; i < 8; ++i) db->addReactor(added.emplace_back(std::make_unique<Counter>()).get());
+            db->removeReactor(this);
+        }
+    } adder;
+    adder.db = db;
+    db->addReactor(&adder);
+    Counter other;
+    db->addReactor(&other);
+    for (int i = 0; i < 2; ++i) {
+        KvDbObjectId id;
+        auto* dict = new KvDbDictionary();
+        ASSERT_EQ(db->addKvDbObject(id, dict), Drxl::eOk);
+        dict->close();
+    }
+    EXPECT_EQ(other.appended, 2);
+    db->removeReactor(&other);
+    ASSERT_EQ(adder.added.size(), 8u);
+    for (auto& c : adder.added) {
+        EXPECT_EQ(c->appended, 1) << "told of the second object only";
+        db->removeReactor(c.get());
+    }
+}
