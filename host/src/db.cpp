@@ -42,7 +42,7 @@ Drxl::ErrorStatus KvDbObject::erase(bool erasing) {
     m_erased = erasing;
     if (KvDbDatabase* db = database()) {
         db->markModified();
-        for (auto* r : db->impl().reactors) r->objectErased(db, this, erasing);
+        for (auto* r : std::vector<KvDbDatabaseReactor*>(db->impl().reactors)) r->objectErased(db, this, erasing);
     }
     return Drxl::eOk;
 }
@@ -54,7 +54,7 @@ Drxl::ErrorStatus KvDbObject::close() {
         m_writeOpen = false;
         subClose();
         if (KvDbDatabase* db = database()) {
-            for (auto* r : db->impl().reactors) r->objectModified(db, this);
+            for (auto* r : std::vector<KvDbDatabaseReactor*>(db->impl().reactors)) r->objectModified(db, this);
         }
         return Drxl::eOk;
     }
@@ -200,7 +200,7 @@ Drxl::ErrorStatus KvDbDatabase::addKvDbObject(KvDbObjectId& id, KvDbObject* obj)
     m_objects[handle].reset(obj);
     id = obj->m_id;
     markModified();
-    for (auto* r : m_impl->reactors) r->objectAppended(this, obj);
+    for (auto* r : std::vector<KvDbDatabaseReactor*>(m_impl->reactors)) r->objectAppended(this, obj);
     return Drxl::eOk;
 }
 

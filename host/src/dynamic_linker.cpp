@@ -2,6 +2,7 @@
 // built-in sibling modules), the symbols modules publish, and the host's string loader.
 
 #include <algorithm>
+#include <mutex>
 
 #include "host_state.h"
 #include "platform/dynlib.h"
@@ -9,6 +10,8 @@
 using namespace draxel_host;
 
 struct KvRxDynamicLinker::Impl {
+    // Download threads look symbols up while a sibling module may be loaded on the main thread.
+    mutable std::mutex lock;
     std::map<KvString, std::map<std::string, void*>> symbols;
 };
 
@@ -183,6 +186,7 @@ bool KvRxDynamicLinker::isAppMultiDocAware(void* appId) const {
 }
 
 void* KvRxDynamicLinker::getSymbolAddress(const KvString& serviceName, const char* symbol) const {
+    std::lock_guard guard(m_impl->lock);
     auto it = m_impl->symbols.find(serviceName);
     if (it == m_impl->symbols.end()) return nullptr;
     auto s = it->second.find(symbol);
@@ -190,10 +194,14 @@ void* KvRxDynamicLinker::getSymbolAddress(const KvString& serviceName, const cha
 }
 
 void KvRxDynamicLinker::registerSymbol(const KvString& serviceName, const char* symbol, void* address) {
+    std::lock_guard guard(m_impl->lock);
     m_impl->symbols[serviceName][symbol] = address;
 }
 
-void KvRxDynamicLinker::removeSymbols(const KvString& serviceName) { m_impl->symbols.erase(serviceName); }
+void KvRxDynamicLinker::removeSymbols(const KvString& serviceName) {
+    std::lock_guard guard(m_impl->lock);
+    m_impl->symbols.erase(serviceName);
+}
 
 bool kvrxLoadModule(const wchar_t* fileName, bool printIt, bool asCmd) {
     return kvrxDynamicLinker()->loadModule(fileName, printIt, asCmd);

@@ -9,6 +9,7 @@
 #include <cwchar>
 #include <cwctype>
 #include <sstream>
+#include <vector>
 
 #include "draxel/editor.h"
 #include "host_state.h"
@@ -30,6 +31,19 @@ KvString formatHostReal(double v, int digits) {
         if (std::strtod(buf, nullptr) == v) break;
     }
     return widen(buf);
+}
+
+// One conversion through swprintf, into a buffer that grows until the text fits: a long
+// string or a wide field does not fit any fixed buffer.
+template <class T>
+KvString formatOne(const std::wstring& spec, T value) {
+    std::vector<wchar_t> buf(256);
+    for (;;) {
+        int n = std::swprintf(buf.data(), buf.size(), spec.c_str(), value);
+        if (n >= 0) return KvString(buf.data(), static_cast<size_t>(n));
+        if (buf.size() >= (size_t(1) << 20)) return KvString();
+        buf.resize(buf.size() * 4);
+    }
 }
 
 KvString vformat(const wchar_t* format, va_list args) {
@@ -71,47 +85,36 @@ KvString vformat(const wchar_t* format, va_list args) {
         std::wstring spec = L"%" + flags;
         if (width >= 0) spec += std::to_wstring(width);
         if (precision >= 0) spec += L"." + std::to_wstring(precision);
-        wchar_t buf[512];
         switch (conv) {
             case L's': {
                 if (length == L"h") {
                     const char* s = va_arg(args, const char*);
                     KvString w = widen(s ? s : "(null)");
-                    std::swprintf(buf, 512, (spec + L"ls").c_str(), w.c_str());
-                    out += buf;
+                    out += width < 0 && precision < 0 ? w : formatOne(spec + L"ls", w.c_str());
                 } else {
                     const wchar_t* s = va_arg(args, const wchar_t*);
                     KvString w = s ? s : L"(null)";
-                    if (width < 0 && precision < 0) {
-                        out += w;
-                    } else {
-                        std::swprintf(buf, 512, (spec + L"ls").c_str(), w.c_str());
-                        out += buf;
-                    }
+                    out += width < 0 && precision < 0 ? w : formatOne(spec + L"ls", w.c_str());
                 }
                 break;
             }
             case L'c': {
-                wint_t c = va_arg(args, wint_t);
-                std::swprintf(buf, 512, (spec + L"lc").c_str(), c);
-                out += buf;
+                out += formatOne(spec + L"lc", va_arg(args, wint_t));
                 break;
             }
             case L'd': case L'i': case L'u': case L'x': case L'X': case L'o': {
                 std::wstring full = spec + length + conv;
                 if (length == L"ll" || length == L"j") {
-                    std::swprintf(buf, 512, full.c_str(), va_arg(args, long long));
+                    out += formatOne(full, va_arg(args, long long));
                 } else if (length == L"l" || length == L"z" || length == L"t") {
-                    std::swprintf(buf, 512, full.c_str(), va_arg(args, long));
+                    out += formatOne(full, va_arg(args, long));
                 } else {
-                    std::swprintf(buf, 512, full.c_str(), va_arg(args, int));
+                    out += formatOne(full, va_arg(args, int));
                 }
-                out += buf;
                 break;
             }
             case L'f': case L'F': case L'e': case L'E': case L'g': case L'G': case L'a': case L'A': {
-                std::swprintf(buf, 512, (spec + conv).c_str(), va_arg(args, double));
-                out += buf;
+                out += formatOne(spec + conv, va_arg(args, double));
                 break;
             }
             case L'q': {
@@ -121,8 +124,7 @@ KvString vformat(const wchar_t* format, va_list args) {
                 break;
             }
             case L'p': {
-                std::swprintf(buf, 512, L"%p", va_arg(args, void*));
-                out += buf;
+                out += formatOne(L"%p", va_arg(args, void*));
                 break;
             }
             default:
@@ -162,9 +164,18 @@ struct CommandTable : KvEdCommandStack {
 
 CommandTable& commandTable() { return *ownedRegistryEntry<CommandTable>(L"DRXL_REGISTERED_COMMANDS"); }
 
-std::vector<KvString>& runningCommands(const KvApDocument* doc) {
+// The commands running in each document, innermost last. A document's entry goes when its
+// last command ends, so a later document at the same address starts with none.
+std::map<const KvApDocument*, std::vector<KvString>>& runningCommands() {
     static std::map<const KvApDocument*, std::vector<KvString>> stacks;
-    return stacks[doc];
+    return stacks;
+}
+
+void popRunningCommand(const KvApDocument* doc) {
+    auto it = runningCommands().find(doc);
+    if (it == runningCommands().end()) return;
+    it->second.pop_back();
+    if (it->second.empty()) runningCommands().erase(it);
 }
 
 short shortVar(const wchar_t* name) {
@@ -224,8 +235,8 @@ KvArray<const KvEdCommand*> KvEdCommandStack::commands() const {
 }
 
 KvString kvedGetCommandForDocument(const KvApDocument* doc) {
-    auto& stack = runningCommands(doc);
-    return stack.empty() ? KvString() : stack.back();
+    auto it = runningCommands().find(doc);
+    return it == runningCommands().end() ? KvString() : it->second.back();
 }
 
 bool kvedRunCommand(const KvString& typed) {
@@ -265,7 +276,7 @@ bool kvedRunCommand(const KvString& typed) {
             return false;
         }
     }
-    runningCommands(doc).push_back(global);
+    runningCommands()[doc].push_back(global);
     ++s.commandDepth;
     // One undo step a command.
     KvDbDatabase* undoDb = doc && !(flags & KvCmd::kNoUndoMarker) ? doc->database() : nullptr;
@@ -273,8 +284,10 @@ bool kvedRunCommand(const KvString& typed) {
     cmd->functionAddr()();
     if (undoDb) endUndoGroup(undoDb);
     --s.commandDepth;
-    runningCommands(doc).pop_back();
-    if (doc && s.current == doc) kvDocManagerPtr()->unlockDocument(doc);
+    popRunningCommand(doc);
+    // The command may have closed its document, or made another one current.
+    const bool docOpen = std::any_of(s.documents.begin(), s.documents.end(), [&](auto& d) { return d.get() == doc; });
+    if (doc && docOpen) kvDocManagerPtr()->unlockDocument(doc);
     for (KvEditorReactor* r : std::vector<KvEditorReactor*>(s.editorReactors)) r->commandEnded(global.c_str());
     return true;
 }
@@ -391,7 +404,7 @@ bool parseNumbers(const KvString& text, std::vector<double>& out) {
     return !out.empty();
 }
 
-int retries() { return 8; }
+constexpr int kRetries = 8;
 
 }  // namespace
 
@@ -408,7 +421,7 @@ int kvedGetInput(KvString& keyword) {
 
 int kvedGetKword(const wchar_t* prompt, KvString& result) {
     PromptKeywords k = takeInitGet();
-    for (int i = 0; i < retries(); ++i) {
+    for (int i = 0; i < kRetries; ++i) {
         KvString text;
         Answer a = ask(i == 0 ? prompt : L"Invalid option keyword.\n", text);
         if (a == Answer::kCancel) return RTCAN;
@@ -438,7 +451,7 @@ namespace {
 template <class Parse>
 int askValue(const wchar_t* prompt, const KvString& errorText, Parse parse) {
     PromptKeywords k = takeInitGet();
-    for (int i = 0; i < retries(); ++i) {
+    for (int i = 0; i < kRetries; ++i) {
         KvString text;
         Answer a = ask(i == 0 ? prompt : errorText.c_str(), text);
         if (a == Answer::kCancel) return RTCAN;

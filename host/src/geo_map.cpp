@@ -16,7 +16,7 @@ bool g_hasRunCanUseMaps = false;
 
 void draxelClearGeoEventReactor() { g_geoEventReactor = nullptr; }
 void draxelResetGeoMapProcessFlags() {
-    g_geoEventReactor = nullptr;
+    draxelClearGeoEventReactor();
     g_hasRunCanUseMaps = false;
 }
 

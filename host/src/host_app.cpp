@@ -31,6 +31,7 @@ void draxelResetSiblings();
 void draxelResetGeoMapProcessFlags();
 void draxelResetTaskDialogs();
 void draxelResetUndo();
+void draxelResetProgressMeters();
 
 namespace draxel_testing {
 
@@ -62,12 +63,20 @@ void stopHost() {
     s.docReactors.clear();
     s.editorReactors.clear();
     s.idleCallbacks.clear();
-    {
+    // Dropped outside the lock, until none is left: what a task holds may post or remove
+    // tasks as it dies.
+    for (;;) {
+        std::deque<PostedTask> dropped;  // dies after the lock is released
         std::lock_guard lock(s.runLoopMutex);
-        s.posted.clear();
+        if (s.posted.empty()) break;
+        dropped.swap(s.posted);
     }
     s.answers.clear();
     s.answerSource = nullptr;
+    s.initGetKeywords.clear();
+    s.initGetFlags = 0;
+    s.lastKeyword.clear();
+    s.vetoed = false;
     s.failingModules.clear();
     s.messageBoxes.clear();
     s.geoMarkerUpdates = 0;
@@ -77,6 +86,7 @@ void stopHost() {
     draxelResetGeoMapProcessFlags();
     draxelResetTaskDialogs();
     draxelResetUndo();
+    draxelResetProgressMeters();
     resetFrameworkObjects();
     {
         std::lock_guard lock(s.transcriptMutex);
@@ -91,6 +101,8 @@ void stopHost() {
 }
 
 bool hostStarted() { return g_started; }
+
+void quitModules() { draxelShutdownModules(); }
 
 std::vector<KvString> events() {
     State& s = state();

@@ -1,6 +1,6 @@
 #include "host_state.h"
 
-#include "geo_proj.h"
+#include "platform/utf8.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -46,8 +46,7 @@ KvString lower(const KvString& s) {
     return out;
 }
 
-// One UTF-8 conversion for the whole host: the catalogue's.
-std::string narrow(const KvString& s) { return draxel::geo::toUtf8(s); }
-KvString widen(const std::string& s) { return draxel::geo::fromUtf8(s.c_str()); }
+std::string narrow(const KvString& s) { return platform::toUtf8(s); }
+KvString widen(const std::string& s) { return platform::fromUtf8(s); }
 
 }  // namespace draxel_host

@@ -13,6 +13,11 @@ template <class T>
 class PerDatabase {
 public:
     PerDatabase() = default;
+    // A database that outlives this (a host never stopped, torn down at exit) must not say
+    // goodbye to an entry that is gone.
+    ~PerDatabase() {
+        for (auto& [db, entry] : m_entries) entry->db->removeReactor(entry.get());
+    }
     PerDatabase(const PerDatabase&) = delete;
     PerDatabase& operator=(const PerDatabase&) = delete;
 

@@ -66,6 +66,16 @@ int terminalOf(const ProgressState& s) { return s.terminalFd >= 0 && ::isatty(s.
 
 }  // namespace
 
+// A fresh host: no records, meters available, no terminal. Ids keep counting so a meter that
+// outlives the host it was made in cannot write into a new meter's record.
+void draxelResetProgressMeters() {
+    ProgressState& s = progress();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.records.clear();
+    s.available = true;
+    s.terminalFd = -1;
+}
+
 KvDbHostApplicationProgressMeter::KvDbHostApplicationProgressMeter() {
     ProgressState& s = progress();
     std::lock_guard<std::mutex> guard(s.lock);

@@ -20,10 +20,15 @@ int64_t kvedExecuteOnMainThread(const RunLoopTask& task, bool) {
 
 bool kvedRemoveRunLoopTask(int64_t taskId) {
     State& s = state();
-    std::lock_guard lock(s.runLoopMutex);
-    auto it = std::find_if(s.posted.begin(), s.posted.end(), [&](const PostedTask& t) { return t.id == taskId; });
-    if (it == s.posted.end()) return false;
-    s.posted.erase(it);
+    // The task is let go outside the lock: what it holds may post or remove tasks as it dies.
+    RunLoopTask removed;
+    {
+        std::lock_guard lock(s.runLoopMutex);
+        auto it = std::find_if(s.posted.begin(), s.posted.end(), [&](const PostedTask& t) { return t.id == taskId; });
+        if (it == s.posted.end()) return false;
+        removed = std::move(it->task);
+        s.posted.erase(it);
+    }
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cwchar>
 #include <map>
+#include <mutex>
 
 #include "draxel/geo_map.h"
 #include "host_state.h"
@@ -24,8 +25,14 @@ struct Credentials {
     KvString user, password;
 };
 
-std::map<std::pair<KvString, int>, Credentials>& credentialStore() {
-    static std::map<std::pair<KvString, int>, Credentials> store;
+// Downloads ask the store from their worker threads while a sign-in on another stores.
+struct CredentialStore {
+    std::mutex lock;
+    std::map<std::pair<KvString, int>, Credentials> entries;
+};
+
+CredentialStore& credentialStore() {
+    static CredentialStore store;
     return store;
 }
 
@@ -38,8 +45,10 @@ bool copyOut(const KvString& text, wchar_t* buffer, int size) {
 bool quillonGetProxyCredentials(const wchar_t* host, int port, wchar_t* user, int userSize, wchar_t* password,
                                 int passwordSize) {
     if (!host) return false;
-    auto it = credentialStore().find({host, port});
-    if (it == credentialStore().end()) return false;
+    CredentialStore& store = credentialStore();
+    std::lock_guard guard(store.lock);
+    auto it = store.entries.find({host, port});
+    if (it == store.entries.end()) return false;
     if (!copyOut(it->second.user, user, userSize) || !copyOut(it->second.password, password, passwordSize)) {
         if (user && userSize > 0) user[0] = 0;
         if (password && passwordSize > 0) password[0] = 0;
@@ -50,7 +59,11 @@ bool quillonGetProxyCredentials(const wchar_t* host, int port, wchar_t* user, in
 
 bool quillonSetProxyCredentials(const wchar_t* host, int port, const wchar_t* user, const wchar_t* password) {
     if (!host || !user || !password) return false;
-    credentialStore()[{host, port}] = {user, password};
+    {
+        CredentialStore& store = credentialStore();
+        std::lock_guard guard(store.lock);
+        store.entries[{host, port}] = {user, password};
+    }
     record(L"storeProxyCredentials " + KvString(host));
     return true;
 }
@@ -127,4 +140,8 @@ void draxel_host::unloadBuiltInModule(const KvString& fileName) {
     if (it != builtIns().end()) it->second.unload();
 }
 
-void draxelResetSiblings() { credentialStore().clear(); }
+void draxelResetSiblings() {
+    CredentialStore& store = credentialStore();
+    std::lock_guard guard(store.lock);
+    store.entries.clear();
+}

@@ -39,6 +39,10 @@ bool readLine(int fd, std::string& line) {
 }
 
 CredentialsAnswer askOnTerminal(const CredentialsPrompt& prompt) {
+    // Downloads that meet the proxy at once ask one after the other, not into each other's
+    // lines on the one terminal.
+    static std::mutex terminal;
+    std::lock_guard<std::mutex> turn(terminal);
     CredentialsAnswer answer;
     int fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
     if (fd < 0) return answer;

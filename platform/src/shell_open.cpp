@@ -1,11 +1,11 @@
 #include "platform/shell_open.h"
+#include "platform/utf8.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <cerrno>
 #include <condition_variable>
-#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -29,29 +29,6 @@ Opener& opener() {
     return *o;
 }
 
-std::string utf8(const std::wstring& s) {
-    std::string out;
-    for (wchar_t wc : s) {
-        auto cp = static_cast<uint32_t>(wc);
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 void setShellOpener(const std::string& program) {
@@ -73,7 +50,7 @@ bool shellOpen(const std::wstring& address) {
     // A leading '-' would be taken for an option of the opener.
     if (address.empty() || address[0] == L'-') return false;
     std::string program = shellOpener();
-    std::string arg = utf8(address);
+    std::string arg = toUtf8(address);
     char* argv[] = {program.data(), arg.data(), nullptr};
     pid_t pid = 0;
     if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return false;

@@ -2,15 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "draxel/documents.h"
 #include "draxel/editor.h"
 #include "draxel/geo_data.h"
+#include "draxel/progress_meter.h"
 #include "draxel/run_loop.h"
 #include "draxel/sysvars.h"
+#include "draxel/ucs.h"
 #include "draxel_testing/host_testing.h"
+#include "draxel_testing/progress_testing.h"
 
 using draxel_testing::HostSession;
 using morvane::draxel::base::threading::RunLoopTask;
@@ -27,6 +34,10 @@ TEST(HostPrintf, FormatsLikeTheHost) {
         {kvutFormat(L"%.16q0", 0.1), L"0.1"},
         {kvutFormat(L"%.16q0", 2.5e-7), L"2.5e-07"},
         {kvutFormat(L"100%%"), L"100%"},
+        // Longer than any fixed buffer.
+        {kvutFormat(L"<%hs>", std::string(3000, 'n').c_str()), L"<" + KvString(3000, L'n') + L">"},
+        {kvutFormat(L"<%-2000ls>", L"w"), L"<w" + KvString(1999, L' ') + L">"},
+        {kvutFormat(L"%.700f", 1.0), L"1." + KvString(700, L'0')},
     };
     for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
     // The real format reads back as the same number.
@@ -51,6 +62,29 @@ TEST(HostRunLoop, TasksRunOnlyWhenPumpedAndCanBeRemoved) {
     EXPECT_EQ(draxel_testing::pump(), 2);
     EXPECT_EQ(ran, 101);
     EXPECT_EQ(draxel_testing::pump(), 0);
+}
+
+// What a task holds may post or remove tasks as it dies, also when the task is removed or
+// dropped by the host's stop; none of that may deadlock or leave a task for the next host.
+TEST(HostRunLoop, ATaskLetGoMayUseTheRunLoop) {
+    struct PostsWhenGone {
+        ~PostsWhenGone() {
+            kvedExecuteOnMainThread(RunLoopTask::fromFunction([] {}), false);
+            kvedRemoveRunLoopTask(0);
+        }
+    };
+    auto post = [] {
+        auto held = std::make_shared<PostsWhenGone>();
+        return kvedExecuteOnMainThread(RunLoopTask::fromFunction([held] {}), false);
+    };
+    {
+        HostSession host;
+        EXPECT_TRUE(kvedRemoveRunLoopTask(post()));
+        EXPECT_EQ(draxel_testing::postedTaskCount(), 1u);
+        post();
+    }
+    HostSession host;
+    EXPECT_EQ(draxel_testing::postedTaskCount(), 0u);
 }
 
 TEST(HostPrompts, AnswersComeFromTheQueue) {
@@ -241,4 +275,145 @@ TEST(HostSiblings, CredentialStoreIsReachedThroughTheLinker) {
     EXPECT_EQ(KvString(user), L"ann");
     EXPECT_EQ(KvString(pass), L"secret");
     EXPECT_FALSE(get(L"proxy.local", 8080, user, 514, pass, 257));
+}
+
+TEST(HostSiblings, CredentialStoreServesDownloadThreadsWhileSignInsStore) {
+    HostSession host;
+    ASSERT_TRUE(kvrxLoadModule(L"KvQuillon.pgx", false));
+    using Get = bool (*)(const wchar_t*, int, wchar_t*, int, wchar_t*, int);
+    using Set = bool (*)(const wchar_t*, int, const wchar_t*, const wchar_t*);
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    std::atomic<bool> go{false};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t, &wrong, &go] {
+            while (!go) std::this_thread::yield();
+            for (int i = 0; i < 3000; ++i) {
+                const int port = 10000 * t + i;
+                auto* linker = kvrxDynamicLinker();
+                auto setter = reinterpret_cast<Set>(linker->getSymbolAddress(L"QUILLON", "KvQuillonSetProxyCredentials"));
+                auto getter = reinterpret_cast<Get>(linker->getSymbolAddress(L"QUILLON", "KvQuillonGetProxyCredentials"));
+                setter(L"proxy.local", port, L"ann", L"secret");
+                wchar_t user[64], pass[64];
+                if (!getter(L"proxy.local", port, user, 64, pass, 64) || KvString(user) != L"ann") ++wrong;
+            }
+        });
+    }
+    go = true;
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(HostRestart, ProgressMetersStartFreshInEveryHost) {
+    std::unique_ptr<KvDbHostApplicationProgressMeter> outlives;
+    {
+        HostSession host;
+        outlives.reset(kvdbHostApplicationServices()->newProgressMeter());
+        ASSERT_TRUE(outlives);
+        outlives->start(L"old");
+        draxel_testing::setProgressMetersAvailable(false);
+        EXPECT_EQ(kvdbHostApplicationServices()->newProgressMeter(), nullptr);
+    }
+    HostSession host;
+    EXPECT_TRUE(draxel_testing::progressMeters().empty());
+    std::unique_ptr<KvDbHostApplicationProgressMeter> meter(kvdbHostApplicationServices()->newProgressMeter());
+    ASSERT_TRUE(meter);
+    meter->start(L"new");
+    // The meter of the last host writes nowhere, least of all into the new one's record.
+    outlives->meterProgress();
+    outlives.reset();
+    const auto meters = draxel_testing::progressMeters();
+    ASSERT_EQ(meters.size(), 1u);
+    EXPECT_EQ(meters[0].text, L"new");
+    EXPECT_EQ(meters[0].steps, 0);
+    EXPECT_FALSE(meters[0].deleted);
+}
+
+// The command-line host's leak report looks between the modules' quit and the host's reset.
+TEST(HostRestart, QuitModulesLeavesWhatTheyLeftBehindToBeSeen) {
+    HostSession host;
+    ASSERT_TRUE(kvrxLoadModule(L"KvQuillon.pgx", false));
+    KvEdCommandStack::get()->addCommand(L"TEST", L"LEFTOVER", nullptr, 0, countingCommand);
+    draxel_testing::quitModules();
+    EXPECT_TRUE(kvrxDynamicLinker()->loadedModules().empty());
+    EXPECT_FALSE(kvrxServiceIsRegistered(L"QUILLON")) << "the sibling took its service back";
+    EXPECT_NE(KvEdCommandStack::get()->lookupCmd(L"LEFTOVER", true), nullptr);
+}
+
+TEST(HostDocuments, ACommandThatSwitchesDocumentsLeavesItsOwnUnlocked) {
+    HostSession host;
+    KvApDocument* first = kvCurDoc();
+    KvEdCommandStack::get()->addCommand(L"TEST", L"SWITCH", nullptr, 0, [] { draxel_testing::newDocument(L"Drawing2.dwg"); });
+    ASSERT_TRUE(kvedRunCommand(L"SWITCH"));
+    EXPECT_NE(kvCurDoc(), first);
+    EXPECT_EQ(first->lockMode(), KvAp::kNotLocked);
+}
+
+TEST(HostRestart, PromptSettingsDoNotReachTheNextHost) {
+    {
+        HostSession host;
+        draxel_testing::queueAnswers({L"First"});
+        kvedInitGet(0, L"First");
+        double value = 0;
+        EXPECT_EQ(kvedGetReal(L"\nValue: ", value), RTKWORD);
+        kvedInitGet(KvEdInit::kNoNull, L"Second");  // set, but no prompt follows
+    }
+    HostSession host;
+    KvString keyword = L"unset";
+    kvedGetInput(keyword);
+    EXPECT_EQ(keyword, L"");
+    draxel_testing::queueAnswers({L"Second", L""});
+    double value = 0;
+    EXPECT_EQ(kvedGetReal(L"\nValue: ", value), RTNONE) << "neither the keyword nor the no-null flag is left over";
+}
+
+// A host never stopped is torn down with the process; the host state kept beside its drawing
+// (here the UCS) must go without touching what is already gone.
+TEST(HostRestart, AHostLeftRunningEndsCleanlyWithTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            draxel_testing::startHost();
+            KvGeMatrix3d ucs;
+            ucs.m[0][3] = 5;
+            if (kvedSetCurrentUCS(ucs) != Drxl::eOk) std::_Exit(3);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+// A reactor may add or remove reactors while it is told of a change (the host's own per-drawing
+// state attaches itself on first use).
+TEST(HostDocuments, DatabaseReactorsMayChangeTheListWhileNotified) {
+    HostSession host;
+    KvDbDatabase* db = kvdbWorkingDatabase();
+    struct Counter : KvDbDatabaseReactor {
+        int appended = 0;
+        void objectAppended(const KvDbDatabase*, const KvDbObject*) override { ++appended; }
+    };
+    struct Adder : KvDbDatabaseReactor {
+        KvDbDatabase* db = nullptr;
+        std::vector<std::unique_ptr<Counter>> added;
+        void objectAppended(const KvDbDatabase*, const KvDbObject*) override {
+            for (int i = 0; i < 8; ++i) db->addReactor(added.emplace_back(std::make_unique<Counter>()).get());
+            db->removeReactor(this);
+        }
+    } adder;
+    adder.db = db;
+    db->addReactor(&adder);
+    Counter other;
+    db->addReactor(&other);
+    for (int i = 0; i < 2; ++i) {
+        KvDbObjectId id;
+        auto* dict = new KvDbDictionary();
+        ASSERT_EQ(db->addKvDbObject(id, dict), Drxl::eOk);
+        dict->close();
+    }
+    EXPECT_EQ(other.appended, 2);
+    db->removeReactor(&other);
+    ASSERT_EQ(adder.added.size(), 8u);
+    for (auto& c : adder.added) {
+        EXPECT_EQ(c->appended, 1) << "told of the second object only";
+        db->removeReactor(c.get());
+    }
 }

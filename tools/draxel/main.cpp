@@ -14,6 +14,7 @@
 #include "draxel_testing/progress_testing.h"
 #include "platform/credentials_prompt.h"
 #include "platform/registry.h"
+#include "platform/utf8.h"
 #include "script.h"
 
 namespace {
@@ -71,16 +72,18 @@ int main(int argc, char** argv) {
     draxel_testing::startHost(options);
     // Progress meters draw a bar when the output is a terminal.
     draxel_testing::showProgressOnTerminal(STDOUT_FILENO);
-    draxel_testing::setTranscriptSink([](const KvString& text) { std::cout << draxel_cli::narrow(text) << std::flush; });
+    draxel_testing::setTranscriptSink([](const KvString& text) { std::cout << platform::toUtf8(text) << std::flush; });
 
     bool ok = kvrxLoadModule(L"Mappix.pgx", true);
     draxel_cli::Session session(*in, interactive);
     if (ok) ok = session.run();
 
-    // The host quits: every module gets quit and unload.
-    draxel_testing::stopHost();
+    // The host quits: every module gets quit and unload. What they left behind is looked at
+    // before the host clears its state.
+    draxel_testing::quitModules();
     std::wstring leaks = draxel_cli::leakReport();
-    std::cout << "\nHost leak report: " << (leaks.empty() ? "nothing left behind" : "\n" + draxel_cli::narrow(leaks))
+    draxel_testing::stopHost();
+    std::cout << "\nHost leak report: " << (leaks.empty() ? "nothing left behind" : "\n" + platform::toUtf8(leaks))
               << "\n";
     return ok && leaks.empty() ? 0 : 1;
 }

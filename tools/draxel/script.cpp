@@ -11,31 +11,9 @@
 #include "draxel/editor.h"
 #include "draxel/sysvars.h"
 #include "draxel_testing/host_testing.h"
+#include "platform/utf8.h"
 
 namespace draxel_cli {
-
-std::wstring widen(const std::string& s) {
-    std::wstring out;
-    std::mbstate_t st{};
-    const char* p = s.c_str();
-    size_t n = std::mbsrtowcs(nullptr, &p, 0, &st);
-    if (n == static_cast<size_t>(-1)) return std::wstring(s.begin(), s.end());
-    out.resize(n);
-    p = s.c_str();
-    std::mbsrtowcs(out.data(), &p, n, &st);
-    return out;
-}
-
-std::string narrow(const std::wstring& s) {
-    std::mbstate_t st{};
-    const wchar_t* p = s.c_str();
-    size_t n = std::wcsrtombs(nullptr, &p, 0, &st);
-    if (n == static_cast<size_t>(-1)) return std::string(s.begin(), s.end());
-    std::string out(n, '\0');
-    p = s.c_str();
-    std::wcsrtombs(out.data(), &p, n, &st);
-    return out;
-}
 
 namespace {
 
@@ -128,7 +106,7 @@ std::optional<std::wstring> Session::nextLine(bool forPrompt) {
     while (true) {
         if (m_interactive && !forPrompt) std::cout << "\nCommand: " << std::flush;
         if (!std::getline(m_in, raw)) return std::nullopt;
-        std::wstring line = trim(widen(raw));
+        std::wstring line = trim(platform::fromUtf8(raw));
         if (!line.empty() && line[0] == L';') continue;
         if (!forPrompt && line.empty()) continue;
         return line;

@@ -36,11 +36,8 @@ private:
     std::map<std::wstring, Entry> m_directives;
 };
 
-// The host's leftovers after the module was unloaded: commands, services, classes, reactors,
-// idle callbacks and posted tasks that it did not take back. Empty when clean.
+// The host's leftovers after the modules quit: commands, services, reactors, posted tasks and
+// modules that were not taken back. Empty when clean.
 std::wstring leakReport();
-
-std::wstring widen(const std::string& s);
-std::string narrow(const std::wstring& s);
 
 }  // namespace draxel_cli

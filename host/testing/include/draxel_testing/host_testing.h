@@ -27,6 +27,9 @@ DRAXEL_API void startHost(const HostOptions& options = {});
 // clears the host's state.
 DRAXEL_API void stopHost();
 DRAXEL_API bool hostStarted();
+// Sends quit and unload to every loaded module (newest first) and leaves the rest of the
+// host as it is, so what the modules left behind can still be seen; stopHost begins with it.
+DRAXEL_API void quitModules();
 
 class HostSession {
 public:

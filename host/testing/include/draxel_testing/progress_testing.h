@@ -17,7 +17,8 @@ struct ProgressMeterRecord {
     bool deleted = false;
 };
 
-// Every host progress meter made since the last clear, in the order they were made.
+// Every host progress meter made since the last clear or the host's start, in the order they
+// were made.
 DRAXEL_API std::vector<ProgressMeterRecord> progressMeters();
 DRAXEL_API void clearProgressMeters();
 // False: the services object answers no progress meter (as a host without a display).
