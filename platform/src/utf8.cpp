@@ -44,6 +44,9 @@ std::wstring fromUtf8(std::string_view text) {
                 cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
             }
         }
+        // Overlong forms (a longer sequence than the code point needs) are refused too.
+        static constexpr uint32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+        if (ok && extra > 0 && cp < kSmallest[extra]) ok = false;
         if (!ok || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
             out += L'\xFFFD';
             ++i;
