@@ -161,6 +161,7 @@ TEST(GeoCoordinateSystem, UncataloguedDefinitionKeepsAStableId) {
     // The id names the definition again, for systems and transformers alike.
     Cs byId = make(id);
     ASSERT_TRUE(byId);
+    EXPECT_EQ(idOf(*byId), id);
     KvGePoint3d grid;
     ASSERT_EQ(KvDbGeoCoordinateSystemTransformer::transformPoint(L"EPSG:27700", id, {530000, 180000, 0}, grid),
               Drxl::eOk);
