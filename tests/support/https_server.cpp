@@ -8,11 +8,13 @@
 
 #include <openssl/evp.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <httplib.h>
 
 namespace testsupport {
@@ -124,8 +126,16 @@ HttpsTestServer::HttpsTestServer(const ServerOptions& options) : m_impl(std::mak
     s.Put(".*", h);
     const int port = s.bind_to_any_port("127.0.0.1");
     if (port <= 0) return;
-    m_impl->thread = std::thread([&s] { s.listen_after_bind(); });
-    while (!s.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // A listen that fails ends the thread at once; the wait must not outlast it.
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    m_impl->thread = std::thread([&s, ended] {
+        s.listen_after_bind();
+        *ended = true;
+    });
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!s.is_running() && !*ended && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!s.is_running()) return;
     m_port = port;
 }
 

@@ -1,5 +1,7 @@
 #include "imagery_service.h"
 
+#include <chrono>
+#include <memory>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <openssl/rand.h>
@@ -369,8 +371,16 @@ bool ImageryService::start(std::string* error) {
         if (!reg) return fail("cannot write " + registryPath());
     }
     httplib::SSLServer* server = d.server.get();
-    d.thread = std::thread([server] { server->listen_after_bind(); });
-    while (!server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // A listen that fails ends the thread at once; the wait must not outlast it.
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    d.thread = std::thread([server, ended] {
+        server->listen_after_bind();
+        *ended = true;
+    });
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!server->is_running() && !*ended && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!server->is_running()) return fail("the server did not start listening");
     return true;
 }
 
