@@ -1,18 +1,18 @@
 #include "imagery_service.h"
 
-#include <chrono>
-#include <memory>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <openssl/rand.h>
 #include <turbojpeg.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <httplib.h>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <thread>
