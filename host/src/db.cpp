@@ -21,17 +21,10 @@ bool KvDbObjectId::isErased() const {
     return obj && obj->isErased();
 }
 
-#define DEFINE_CLASS(Cls, Parent)                                                   \
-    KvRxClass* Cls::desc() {                                                        \
-        static KvRxClass cls(L## #Cls, Parent::desc(), 0, 0, 0, nullptr, L"", L""); \
-        return &cls;                                                                \
-    }                                                                               \
-    KvRxClass* Cls::isA() const { return desc(); }
-
-DEFINE_CLASS(KvDbObject, KvRxObject)
-DEFINE_CLASS(KvDbEntity, KvDbObject)
-DEFINE_CLASS(KvDbBlockTableRecord, KvDbObject)
-DEFINE_CLASS(KvDbDictionary, KvDbObject)
+DRAXEL_DEFINE_CLASS(KvDbObject, KvRxObject)
+DRAXEL_DEFINE_CLASS(KvDbEntity, KvDbObject)
+DRAXEL_DEFINE_CLASS(KvDbBlockTableRecord, KvDbObject)
+DRAXEL_DEFINE_CLASS(KvDbDictionary, KvDbObject)
 
 KvDbObject::KvDbObject() = default;
 KvDbObject::~KvDbObject() = default;

@@ -294,23 +294,11 @@ bool kvedRunCommand(const KvString& typed) {
 
 // ---------------------------------------------------------------- reactors
 
-KvRxClass* KvEditorReactor::desc() {
-    static KvRxClass cls(L"KvEditorReactor", KvRxObject::desc(), 0, 0, 0, nullptr, L"", L"");
-    return &cls;
-}
-KvRxClass* KvEditorReactor2::desc() {
-    static KvRxClass cls(L"KvEditorReactor2", KvEditorReactor::desc(), 0, 0, 0, nullptr, L"", L"");
-    return &cls;
-}
-KvRxClass* KvEditorReactor3::desc() {
-    static KvRxClass cls(L"KvEditorReactor3", KvEditorReactor2::desc(), 0, 0, 0, nullptr, L"", L"");
-    return &cls;
-}
+DRAXEL_DEFINE_DESC(KvEditorReactor, KvRxObject)
+DRAXEL_DEFINE_DESC(KvEditorReactor2, KvEditorReactor)
+DRAXEL_DEFINE_DESC(KvEditorReactor3, KvEditorReactor2)
 
-KvRxClass* KvEdInputPointMonitor::desc() {
-    static KvRxClass cls(L"KvEdInputPointMonitor", KvRxObject::desc(), 0, 0, 0, nullptr, L"", L"");
-    return &cls;
-}
+DRAXEL_DEFINE_DESC(KvEdInputPointMonitor, KvRxObject)
 
 namespace {
 struct EditorObject : KvEditor {};

@@ -20,6 +20,17 @@
 #include "draxel/sysvars.h"
 #include "draxel_testing/host_testing.h"
 
+// The run-time class of a host class that has no pseudo-constructor or file names.
+#define DRAXEL_DEFINE_DESC(Cls, Parent)                                             \
+    KvRxClass* Cls::desc() {                                                        \
+        static KvRxClass cls(L## #Cls, Parent::desc(), 0, 0, 0, nullptr, L"", L""); \
+        return &cls;                                                                \
+    }
+// The same with its isA.
+#define DRAXEL_DEFINE_CLASS(Cls, Parent) \
+    DRAXEL_DEFINE_DESC(Cls, Parent)      \
+    KvRxClass* Cls::isA() const { return desc(); }
+
 namespace draxel_host {
 
 struct LoadedModule {
