@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "document/doc_info.h"
 #include "document/tray_item.h"
@@ -70,10 +71,15 @@ TEST_F(TrayItemTest, EachKindPutsUpTheItemWithItsBalloon) {
         {3, L"You are disconnected from online maps",
          L"You have signed out of Nimbra. You must\nsign in to access online maps.", L"Click here to sign in to Nimbra."},
     };
+    std::vector<BalloonRecord> announced;
+    draxel_testing::setBalloonShownHook([&](const BalloonRecord& b) { announced.push_back(b); });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         draxel_testing::clearEvents();
+        announced.clear();
         showGeoNotification(c.kind);
+        ASSERT_EQ(announced.size(), 1u) << "the host announces each balloon as it opens";
+        EXPECT_EQ(announced[0].title, c.title);
         const auto items = draxel_testing::trayItems();
         ASSERT_EQ(items.size(), 1u);
         EXPECT_EQ(items[0].name, L"KvSbGeoTrayItem");
