@@ -87,13 +87,14 @@ bool loadRealModule(const KvString& fileName, bool printIt) {
     return true;
 }
 
-void unloadRealModule(LoadedModule* m, bool sendQuit) {
-    if (sendQuit) {
-        record(L"quitApp " + m->fileName);
-        m->entry(kQuitMsg, m);
-    }
+// Set while the host shuts down (draxelShutdownModules).
+bool g_shuttingDown = false;
+
+void unloadRealModule(LoadedModule* m) {
     record(L"unloadApp " + m->fileName);
     m->entry(kUnloadAppMsg, m);
+    // What a task still posted holds may be the module's: it goes while the code is there.
+    if (g_shuttingDown) dropPostedTasksAtShutdown();
     if (m->moduleMain) m->moduleMain(m->handle, 0, nullptr);
     platform::freeLibrary(m->handle);
 }
@@ -130,7 +131,7 @@ bool KvRxDynamicLinker::unloadModule(const KvString& fileName, bool printIt) {
     if (m->builtIn) {
         unloadBuiltInModule(m->fileName);
     } else {
-        unloadRealModule(m, false);
+        unloadRealModule(m);
     }
     auto& mods = state().modules;
     mods.erase(std::find_if(mods.begin(), mods.end(), [&](auto& p) { return p.get() == m; }));
@@ -211,18 +212,40 @@ bool kvrxUnloadModule(const wchar_t* fileName, bool printIt) {
     return kvrxDynamicLinker()->unloadModule(fileName, printIt);
 }
 
-// Host shutdown: every module gets quit and unload, newest first.
+// Host shutdown, in an order that keeps each module's code mapped while anything of it may
+// still run:
+// 1. quit goes to every real module, newest first;
+// 2. the drawings close, so objects of the modules' classes are deleted by their own code;
+// 3. the host lets go of each module once, oldest first: a module loaded by another one comes
+//    after it, so the loader unloads first and lets go of its siblings itself, while they are
+//    still loaded;
+// 4. whatever is still loaded (loaded twice, or kept by a module that did not let go) unloads,
+//    newest first.
+// A real module's tasks still posted are dropped before its code goes (unloadRealModule).
 void draxelShutdownModules() {
-    auto& mods = state().modules;
-    while (!mods.empty()) {
-        LoadedModule* m = mods.back().get();
-        if (m->builtIn) {
-            unloadBuiltInModule(m->fileName);
-        } else {
-            unloadRealModule(m, true);
-        }
-        mods.pop_back();
+    State& s = state();
+    g_shuttingDown = true;
+    auto namesOldestFirst = [&] {
+        std::vector<KvString> names;
+        for (auto& m : s.modules) names.push_back(m->fileName);
+        return names;
+    };
+    const std::vector<KvString> loaded = namesOldestFirst();
+    for (auto it = loaded.rbegin(); it != loaded.rend(); ++it) {
+        LoadedModule* m = findModule(*it);
+        if (!m || m->builtIn) continue;
+        record(L"quitApp " + m->fileName);
+        m->entry(kQuitMsg, m);
     }
+    while (!s.documents.empty()) draxel_testing::closeDocument(s.documents.back().get());
+    for (const KvString& name : namesOldestFirst())
+        if (findModule(name)) kvrxDynamicLinker()->unloadModule(name, false);
+    while (!s.modules.empty()) {
+        LoadedModule* m = s.modules.back().get();
+        m->refs = 1;
+        kvrxDynamicLinker()->unloadModule(m->fileName, false);
+    }
+    g_shuttingDown = false;
 }
 
 void* kvrxGetResourceHandle() { return state().resourceHandle; }

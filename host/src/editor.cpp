@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "draxel/editor.h"
+#include "draxel_testing/prompts.h"
 #include "host_state.h"
 #include "undo_internal.h"
 
@@ -178,6 +179,9 @@ void popRunningCommand(const KvApDocument* doc) {
     if (it->second.empty()) runningCommands().erase(it);
 }
 
+// "CMDACTIVE" while a command runs.
+constexpr int kCmdActiveCommand = 0x1;
+
 short shortVar(const wchar_t* name) {
     KvResBuf rb;
     return kvedGetVar(name, &rb) == RTNORM ? rb.rint : 0;
@@ -277,13 +281,13 @@ bool kvedRunCommand(const KvString& typed) {
         }
     }
     runningCommands()[doc].push_back(global);
-    ++s.commandDepth;
+    if (++s.commandDepth == 1) setCommandActiveBit(kCmdActiveCommand, true);
     // One undo step a command.
     KvDbDatabase* undoDb = doc && !(flags & KvCmd::kNoUndoMarker) ? doc->database() : nullptr;
     if (undoDb) beginUndoGroup(undoDb, global);
     cmd->functionAddr()();
     if (undoDb) endUndoGroup(undoDb);
-    --s.commandDepth;
+    if (--s.commandDepth == 0) setCommandActiveBit(kCmdActiveCommand, false);
     popRunningCommand(doc);
     // The command may have closed its document, or made another one current.
     const bool docOpen = std::any_of(s.documents.begin(), s.documents.end(), [&](auto& d) { return d.get() == doc; });
@@ -329,14 +333,21 @@ namespace {
 
 struct PromptKeywords {
     std::vector<KvString> keywords;
+    KvString text;  // as given
     int flags = 0;
 };
+
+std::vector<draxel_testing::PromptRecord>& promptLog() {
+    static std::vector<draxel_testing::PromptRecord> log;
+    return log;
+}
 
 // Takes (and clears) what kvedInitGet set for this prompt.
 PromptKeywords takeInitGet() {
     State& s = state();
     PromptKeywords k;
     k.flags = s.initGetFlags;
+    k.text = s.initGetKeywords;
     std::wistringstream in(s.initGetKeywords);
     KvString word;
     while (in >> word) k.keywords.push_back(word);
@@ -409,6 +420,7 @@ int kvedGetInput(KvString& keyword) {
 
 int kvedGetKword(const wchar_t* prompt, KvString& result) {
     PromptKeywords k = takeInitGet();
+    promptLog().push_back({L"keyword", prompt ? prompt : L"", std::nullopt, false, k.text, std::nullopt});
     for (int i = 0; i < kRetries; ++i) {
         KvString text;
         Answer a = ask(i == 0 ? prompt : L"Invalid option keyword.\n", text);
@@ -436,14 +448,34 @@ int kvedGetString(int, const wchar_t* prompt, KvString& result) {
 }
 
 namespace {
+
+struct ValuePrompt {
+    ValuePrompt(const wchar_t* kind_, const wchar_t* text_, const KvGePoint3d* basePoint_ = nullptr,
+                std::optional<double> defaultValue_ = std::nullopt, std::function<void(double)> takeDefault_ = {})
+        : kind(kind_), text(text_), basePoint(basePoint_), defaultValue(defaultValue_),
+          takeDefault(std::move(takeDefault_)) {}
+    const wchar_t* kind;
+    const wchar_t* text;
+    const KvGePoint3d* basePoint;
+    std::optional<double> defaultValue;  // answered on Enter
+    std::function<void(double)> takeDefault;
+};
+
 template <class Parse>
-int askValue(const wchar_t* prompt, const KvString& errorText, Parse parse) {
+int askValue(const ValuePrompt& p, const KvString& errorText, Parse parse) {
     PromptKeywords k = takeInitGet();
+    const KvString shown = p.text ? p.text : L"";
+    promptLog().push_back({p.kind, shown, p.basePoint ? std::optional<KvGePoint3d>(*p.basePoint) : std::nullopt,
+                           p.basePoint && (k.flags & KvEdInit::kDashedLine), k.text, p.defaultValue});
     for (int i = 0; i < kRetries; ++i) {
         KvString text;
-        Answer a = ask(i == 0 ? prompt : errorText.c_str(), text);
+        Answer a = ask(i == 0 ? shown.c_str() : errorText.c_str(), text);
         if (a == Answer::kCancel) return RTCAN;
         if (a == Answer::kNone) {
+            if (p.defaultValue) {
+                p.takeDefault(*p.defaultValue);
+                return RTNORM;
+            }
             if (k.flags & KvEdInit::kNoNull) continue;
             return RTNONE;
         }
@@ -458,7 +490,7 @@ int askValue(const wchar_t* prompt, const KvString& errorText, Parse parse) {
 }  // namespace
 
 int kvedGetInt(const wchar_t* prompt, int& result) {
-    return askValue(prompt, L"Requires an integer value.\n", [&](const KvString& t) {
+    return askValue({L"integer", prompt}, L"Requires an integer value.\n", [&](const KvString& t) {
         wchar_t* end = nullptr;
         long v = std::wcstol(t.c_str(), &end, 10);
         if (end == t.c_str() || *end) return false;
@@ -468,7 +500,7 @@ int kvedGetInt(const wchar_t* prompt, int& result) {
 }
 
 int kvedGetReal(const wchar_t* prompt, double& result) {
-    return askValue(prompt, L"Requires numeric value.\n", [&](const KvString& t) {
+    return askValue({L"real", prompt}, L"Requires numeric value.\n", [&](const KvString& t) {
         std::vector<double> v;
         if (!parseNumbers(t, v) || v.size() != 1) return false;
         result = v[0];
@@ -476,8 +508,9 @@ int kvedGetReal(const wchar_t* prompt, double& result) {
     });
 }
 
-int kvedGetPoint(const KvGePoint3d* basePoint, const wchar_t* prompt, KvGePoint3d& result) {
-    return askValue(prompt, L"Invalid point.\n", [&](const KvString& t) {
+namespace {
+int askPoint(const wchar_t* kind, const KvGePoint3d* basePoint, const wchar_t* prompt, KvGePoint3d& result) {
+    return askValue({kind, prompt, basePoint}, L"Invalid point.\n", [&](const KvString& t) {
         std::vector<double> v;
         if (!parseNumbers(t, v) || v.size() < 2 || v.size() > 3) return false;
         result = KvGePoint3d(v[0], v[1], v.size() == 3 ? v[2] : (basePoint ? basePoint->z : 0.0));
@@ -485,12 +518,9 @@ int kvedGetPoint(const KvGePoint3d* basePoint, const wchar_t* prompt, KvGePoint3
     });
 }
 
-int kvedGetCorner(const KvGePoint3d* basePoint, const wchar_t* prompt, KvGePoint3d& result) {
-    return kvedGetPoint(basePoint, prompt, result);
-}
-
-int kvedGetAngle(const KvGePoint3d* basePoint, const wchar_t* prompt, double& radians) {
-    return askValue(prompt, L"Requires valid numeric angle or second point.\n", [&](const KvString& t) {
+int askAngle(const ValuePrompt& p, double& radians) {
+    const KvGePoint3d* basePoint = p.basePoint;
+    return askValue(p, L"Requires valid numeric angle or second point.\n", [&](const KvString& t) {
         std::vector<double> v;
         if (!parseNumbers(t, v)) return false;
         if (v.size() == 1) {
@@ -504,6 +534,38 @@ int kvedGetAngle(const KvGePoint3d* basePoint, const wchar_t* prompt, double& ra
         return false;
     });
 }
+
+// The default as the host shows angles: degrees with "AUPREC" decimals.
+KvString angleText(double radians) {
+    KvResBuf prec;
+    int decimals = kvedGetVar(L"AUPREC", &prec) == RTNORM ? std::clamp<int>(prec.rint, 0, 8) : 0;
+    double degrees = radians * 180.0 / M_PI;
+    if (std::abs(degrees) < 0.5 * std::pow(10.0, -decimals)) degrees = 0;  // no "-0"
+    return kvutFormat(L"%.*f", decimals, degrees);
+}
+}  // namespace
+
+int kvedGetPoint(const KvGePoint3d* basePoint, const wchar_t* prompt, KvGePoint3d& result) {
+    return askPoint(L"point", basePoint, prompt, result);
+}
+
+int kvedGetCorner(const KvGePoint3d* basePoint, const wchar_t* prompt, KvGePoint3d& result) {
+    return askPoint(L"corner", basePoint, prompt, result);
+}
+
+int kvedGetAngle(const KvGePoint3d* basePoint, const wchar_t* prompt, double& radians) {
+    return askAngle({L"angle", prompt, basePoint}, radians);
+}
+
+int kvedGetAngle(const KvGePoint3d* basePoint, const wchar_t* prompt, double defaultRadians, double& radians) {
+    const KvString shown = KvString(prompt ? prompt : L"") + L" <" + angleText(defaultRadians) + L">: ";
+    return askAngle({L"angle", shown.c_str(), basePoint, defaultRadians, [&](double d) { radians = d; }}, radians);
+}
+
+namespace draxel_testing {
+std::vector<PromptRecord> promptsAsked() { return promptLog(); }
+void clearPromptsAsked() { promptLog().clear(); }
+}  // namespace draxel_testing
 
 // ---------------------------------------------------------------- idle
 

@@ -7,6 +7,7 @@
 #include "draxel/gi.h"
 #include "draxel/host_app.h"
 #include "draxel/sortents.h"
+#include "draxel_testing/prompts.h"
 #include "host_state.h"
 
 using namespace draxel_host;
@@ -32,6 +33,9 @@ void draxelResetGeoMapProcessFlags();
 void draxelResetTaskDialogs();
 void draxelResetUndo();
 void draxelResetProgressMeters();
+void draxelResetStatusBar();
+void draxelResetWebServices();
+void draxelResetDroppedTasks();
 
 namespace draxel_testing {
 
@@ -63,14 +67,7 @@ void stopHost() {
     s.docReactors.clear();
     s.editorReactors.clear();
     s.idleCallbacks.clear();
-    // Dropped outside the lock, until none is left: what a task holds may post or remove
-    // tasks as it dies.
-    for (;;) {
-        std::deque<PostedTask> dropped;  // dies after the lock is released
-        std::lock_guard lock(s.runLoopMutex);
-        if (s.posted.empty()) break;
-        dropped.swap(s.posted);
-    }
+    dropPostedTasks();
     s.answers.clear();
     s.answerSource = nullptr;
     s.initGetKeywords.clear();
@@ -87,6 +84,10 @@ void stopHost() {
     draxelResetTaskDialogs();
     draxelResetUndo();
     draxelResetProgressMeters();
+    draxelResetStatusBar();
+    draxelResetWebServices();
+    draxelResetDroppedTasks();
+    draxel_testing::clearPromptsAsked();
     resetFrameworkObjects();
     {
         std::lock_guard lock(s.transcriptMutex);
@@ -97,6 +98,7 @@ void stopHost() {
         std::lock_guard lock(s.eventsMutex);
         s.events.clear();
     }
+    setEventHook(nullptr);
     g_started = false;
 }
 

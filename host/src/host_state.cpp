@@ -12,10 +12,19 @@ State& state() {
     return s;
 }
 
+namespace {
+std::function<void(const KvString&)> g_eventHook;  // under the events lock
+}
+
 void record(const KvString& event) {
     State& s = state();
-    std::lock_guard lock(s.eventsMutex);
-    s.events.push_back(event);
+    std::function<void(const KvString&)> hook;
+    {
+        std::lock_guard lock(s.eventsMutex);
+        s.events.push_back(event);
+        hook = g_eventHook;
+    }
+    if (hook) hook(event);
 }
 
 void writeTranscript(const KvString& text) {
@@ -50,3 +59,8 @@ std::string narrow(const KvString& s) { return platform::toUtf8(s); }
 KvString widen(const std::string& s) { return platform::fromUtf8(s); }
 
 }  // namespace draxel_host
+
+void draxel_testing::setEventHook(std::function<void(const KvString&)> hook) {
+    std::lock_guard lock(draxel_host::state().eventsMutex);
+    draxel_host::g_eventHook = std::move(hook);
+}

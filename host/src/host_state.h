@@ -96,6 +96,11 @@ struct State {
 
 State& state();
 void record(const KvString& event);
+// Drops every task still posted; answers how many there were.
+size_t dropPostedTasks();
+// The same at shutdown, before a module's code goes; counted for
+// draxel_testing::tasksDroppedAtShutdown.
+void dropPostedTasksAtShutdown();
 void writeTranscript(const KvString& text);
 std::optional<KvString> nextAnswer();
 
@@ -103,6 +108,9 @@ std::optional<KvString> nextAnswer();
 bool loadBuiltInModule(const KvString& fileName);
 void unloadBuiltInModule(const KvString& fileName);
 bool isBuiltInModule(const KvString& fileName);
+
+// Sets or clears a bit of "CMDACTIVE" (read-only to modules), without notification.
+void setCommandActiveBit(int bit, bool on);
 
 // Host pieces that need setting up for a fresh host.
 void installSystemVariables();

@@ -34,6 +34,29 @@ bool kvedRemoveRunLoopTask(int64_t taskId) {
 
 bool kvedIsMainThread() { return std::this_thread::get_id() == state().mainThread; }
 
+namespace {
+size_t g_droppedAtShutdown = 0;
+}
+
+size_t draxel_host::dropPostedTasks() {
+    State& s = state();
+    size_t count = 0;
+    // Dropped outside the lock, until none is left: what a task holds may post or remove
+    // tasks as it dies.
+    for (;;) {
+        std::deque<PostedTask> dropped;  // dies after the lock is released
+        std::lock_guard lock(s.runLoopMutex);
+        if (s.posted.empty()) break;
+        count += s.posted.size();
+        dropped.swap(s.posted);
+    }
+    return count;
+}
+
+void draxel_host::dropPostedTasksAtShutdown() { g_droppedAtShutdown += dropPostedTasks(); }
+
+void draxelResetDroppedTasks() { g_droppedAtShutdown = 0; }
+
 namespace draxel_testing {
 
 int runPostedTasks() {
@@ -73,5 +96,7 @@ int pump() {
 }
 
 void setMainThread() { state().mainThread = std::this_thread::get_id(); }
+
+size_t tasksDroppedAtShutdown() { return g_droppedAtShutdown; }
 
 }  // namespace draxel_testing

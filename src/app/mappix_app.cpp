@@ -23,6 +23,8 @@ namespace {
 const KvGeoClassInfo kClasses[] = {
     {L"KvGeoTile", L"KvGiDrawable", 0, 0, 0, nullptr, nullptr, nullptr},
     {L"KvGeoCurrentLocationIndicator", L"KvGiDrawable", 0, 0, 0, nullptr, nullptr, nullptr},
+    // The indicator monitor's parent, registered first so the hierarchy is whole.
+    {L"KvGeoTransientsIPMonitor", L"KvEdInputPointMonitor", 0, 0, 0, nullptr, nullptr, nullptr},
     {L"KvGeoCurrentLocationIndicatorIPMonitor", L"KvGeoTransientsIPMonitor", 0, 0, 0, nullptr, nullptr, nullptr},
     {L"KvGeoEditorReactor", L"KvEditorReactor3", 0, 0, 0, &KvGeoEditorReactor::rxInit, nullptr, nullptr},
     {L"KvGeoDocManagerReactor", L"KvApDocManagerReactor", 0, 0, 0, &KvGeoDocManagerReactor::rxInit, nullptr, nullptr},
@@ -35,7 +37,8 @@ const KvGeoClassInfo kClasses[] = {
 // In deletion order.
 const wchar_t* const kClassDeletionOrder[] = {
     L"KvGeoDocManagerReactor", L"KvGeoEditorReactor",   L"KvGeoTile",
-    L"KvGeoCurrentLocationIndicator", L"KvGeoCurrentLocationIndicatorIPMonitor", L"KvGeoBackupObject",
+    L"KvGeoCurrentLocationIndicator", L"KvGeoCurrentLocationIndicatorIPMonitor", L"KvGeoTransientsIPMonitor",
+    L"KvGeoBackupObject",
     L"KvGeoTransparentImage", L"KvGeoAttributionsImage",
 };
 
@@ -52,9 +55,13 @@ const KvGeoCommandEntry* MappixPgxApp::commandTable() const { return geoCommandT
 
 int MappixPgxApp::onInitApp(void* appId) {
     int result = frameworkInit(appId);
-    kvrxLoadModule(L"KvQuillon.pgx", false, false);
-    if (!kvrxLoadModule(L"KvOstrel.pgx", false, false) || !kvrxLoadModule(L"KvGeoLocationOE.kcm", false, false)) {
-        // The host closes a module whose init fails: nothing of ours may stay registered.
+    const bool quillon = kvrxLoadModule(L"KvQuillon.pgx", false, false);
+    const bool ostrel = kvrxLoadModule(L"KvOstrel.pgx", false, false);
+    if (!ostrel || !kvrxLoadModule(L"KvGeoLocationOE.kcm", false, false)) {
+        // The host closes a module whose init fails: nothing of ours may stay registered or
+        // loaded.
+        if (ostrel) kvrxUnloadModule(L"KvOstrel.pgx", false);
+        if (quillon) kvrxUnloadModule(L"KvQuillon.pgx", false);
         frameworkUnload();
         return kRetError;
     }
@@ -66,7 +73,7 @@ int MappixPgxApp::onInitApp(void* appId) {
     KvGeoEventReactorMgr::setGeoEventReactor(&KvGeoEditorReactor::instance());
     createLiveMapServices();
     curl_global_init(CURL_GLOBAL_ALL);
-    kvedRegisterOnIdleWinMsg(&trayItemIdleRepaint);
+    kvedRegisterOnIdleWinMsg(&repaintTrayItemOnIdle);
     registerMapImageContextMenu(appId);
     return result;
 }
@@ -74,8 +81,8 @@ int MappixPgxApp::onInitApp(void* appId) {
 int MappixPgxApp::onUnloadApp(void*) {
     unregisterMapImageContextMenu();
     deleteMapDialog();
-    kvedRemoveOnIdleWinMsg(&trayItemIdleRepaint);
-    destroyTrayItem();
+    kvedRemoveOnIdleWinMsg(&repaintTrayItemOnIdle);
+    removeGeoTrayItem();
     destroyLocationService();
     // Joins the tile pipeline's threads, so libcurl's global state can go next.
     destroyLiveMapServices();

@@ -1,9 +1,12 @@
 #include "util/dms.h"
 
 #include <cmath>
+#include <limits>
 
-void degreesToDms(double angle, int& degrees, int& minutes, double& seconds) {
+bool degreesToDms(double angle, int& degrees, int& minutes, double& seconds) {
     double a = std::fabs(angle);
+    // The carry may add one degree, which must still fit.
+    if (!(a < static_cast<double>(std::numeric_limits<int>::max()))) return false;
     degrees = static_cast<int>(a);
     minutes = static_cast<int>((a - degrees) * 60.0);
     seconds = (a - degrees - minutes / 60.0) * 3600.0;
@@ -15,4 +18,5 @@ void degreesToDms(double angle, int& degrees, int& minutes, double& seconds) {
             ++degrees;
         }
     }
+    return true;
 }

@@ -32,7 +32,7 @@ std::vector<KvString> eventsFrom(const KvString& first) {
 }
 
 const std::vector<KvString> kClassNames = {
-    L"KvGeoTile", L"KvGeoCurrentLocationIndicator", L"KvGeoCurrentLocationIndicatorIPMonitor",
+    L"KvGeoTile", L"KvGeoCurrentLocationIndicator", L"KvGeoTransientsIPMonitor", L"KvGeoCurrentLocationIndicatorIPMonitor",
     L"KvGeoEditorReactor", L"KvGeoDocManagerReactor", L"KvGeoBackupObject", L"KvGeoTransparentImage",
     L"KvGeoAttributionsImage"};
 
@@ -58,7 +58,8 @@ std::vector<KvString> expectedUnload() {
     std::vector<KvString> e = {L"unloadApp Mappix.pgx", L"removeOnIdle", L"setGeoEventReactor null",
                                L"removeReactor DocManager", L"removeReactor KvEditor"};
     for (auto* n : {L"KvGeoDocManagerReactor", L"KvGeoEditorReactor", L"KvGeoTile", L"KvGeoCurrentLocationIndicator",
-                    L"KvGeoCurrentLocationIndicatorIPMonitor", L"KvGeoBackupObject", L"KvGeoTransparentImage",
+                    L"KvGeoCurrentLocationIndicatorIPMonitor", L"KvGeoTransientsIPMonitor", L"KvGeoBackupObject",
+                    L"KvGeoTransparentImage",
                     L"KvGeoAttributionsImage"})
         e.push_back(L"deleteKvRxClass " + KvString(n));
     for (auto* m : {L"KvQuillon.pgx", L"KvOstrel.pgx", L"KvGeoLocationOE.kcm"}) e.push_back(L"unloadModule " + KvString(m));
@@ -88,6 +89,12 @@ TEST(ModuleEntry, InitAndUnloadRunInTheirOrder) {
         EXPECT_EQ(backup->maintenanceVersion(), 83);
         EXPECT_EQ(backup->proxyFlags(), 0x400);
         EXPECT_EQ(backup->appName(), L"Mappix");
+        // The indicator's monitor reaches the host's input-point monitor through its parent.
+        auto* monitor = static_cast<KvRxClass*>(kvrxClassDictionary()->at(L"KvGeoCurrentLocationIndicatorIPMonitor"));
+        ASSERT_NE(monitor, nullptr);
+        ASSERT_NE(monitor->myParent(), nullptr);
+        EXPECT_EQ(monitor->myParent()->name(), L"KvGeoTransientsIPMonitor");
+        EXPECT_EQ(monitor->myParent()->myParent(), KvEdInputPointMonitor::desc());
 
         draxel_testing::clearEvents();
         ASSERT_TRUE(kvrxUnloadModule(L"Mappix.pgx", false));
@@ -119,6 +126,9 @@ TEST(ModuleEntry, SiblingModuleFailures) {
         EXPECT_FALSE(anyModuleClassRegistered());
         EXPECT_TRUE(KvEditor::get()->reactors().empty());
         EXPECT_FALSE(kvrxDynamicLinker()->isModuleLoaded(L"Mappix.pgx"));
+        // Nor any sibling it loaded on the way.
+        EXPECT_TRUE(kvrxDynamicLinker()->loadedModules().empty());
+        EXPECT_FALSE(kvrxServiceIsRegistered(L"QUILLON"));
         auto ev = draxel_testing::events();
         EXPECT_NE(std::find(ev.begin(), ev.end(), L"initFailed Mappix.pgx"), ev.end());
     }

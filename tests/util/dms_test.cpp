@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "util/dms.h"
 
 TEST(DegreesToDms, SplitsAndCarries) {
@@ -23,9 +25,27 @@ TEST(DegreesToDms, SplitsAndCarries) {
     for (const Case& c : cases) {
         int d = -1, m = -1;
         double s = -1;
-        degreesToDms(c.angle, d, m, s);
+        EXPECT_TRUE(degreesToDms(c.angle, d, m, s));
         EXPECT_EQ(d, c.degrees) << c.angle;
         EXPECT_EQ(m, c.minutes) << c.angle;
         EXPECT_NEAR(s, c.seconds, 1e-6) << c.angle;
     }
+}
+
+// An angle read from a file may be anything: what an int cannot hold is refused, not cast.
+TEST(DegreesToDms, RefusesWhatAnIntCannotHold) {
+    const double cases[] = {std::nan(""), INFINITY, -INFINITY, 2147483647.0, -2147483648.0, 1e300};
+    for (double angle : cases) {
+        int d = -1, m = -1;
+        double s = -1;
+        EXPECT_FALSE(degreesToDms(angle, d, m, s)) << angle;
+        EXPECT_EQ(d, -1);
+        EXPECT_EQ(m, -1);
+        EXPECT_EQ(s, -1);
+    }
+    int d = 0, m = 0;
+    double s = 0;
+    EXPECT_TRUE(degreesToDms(2147483646.5, d, m, s));
+    EXPECT_EQ(d, 2147483646);
+    EXPECT_EQ(m, 30);
 }

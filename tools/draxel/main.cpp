@@ -76,7 +76,9 @@ int main(int argc, char** argv) {
 
     bool ok = kvrxLoadModule(L"Mappix.pgx", true);
     draxel_cli::Session session(*in, interactive);
+    draxel_testing::setScriptRunning(!scriptPath.empty());
     if (ok) ok = session.run();
+    draxel_testing::setScriptRunning(false);
 
     // The host quits: every module gets quit and unload. What they left behind is looked at
     // before the host clears its state.

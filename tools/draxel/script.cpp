@@ -7,6 +7,7 @@
 #include "directives_helpers.h"
 #include "directives_network.h"
 #include "directives_sensing.h"
+#include "directives_statusbar.h"
 #include "draxel/documents.h"
 #include "draxel/editor.h"
 #include "draxel/sysvars.h"
@@ -95,6 +96,7 @@ Session::Session(std::istream& in, bool interactive) : m_in(in), m_interactive(i
     addSensingDirectives(*this);
     addNetworkDirectives(*this);
     addHelperDirectives(*this);
+    addStatusBarDirectives(*this);
 }
 
 void Session::addDirective(const std::wstring& name, const std::wstring& help, Directive fn) {
@@ -155,7 +157,8 @@ std::wstring leakReport() {
     for (auto& [name, obj] : kvrxServiceDictionary()->entries()) report += L"  service " + name + L"\n";
     if (!KvEditor::get()->reactors().empty()) report += L"  editor reactors still attached\n";
     if (!kvDocManagerPtr()->reactors().empty()) report += L"  document-manager reactors still attached\n";
-    if (draxel_testing::postedTaskCount()) report += L"  tasks still posted to the run loop\n";
+    if (draxel_testing::postedTaskCount() || draxel_testing::tasksDroppedAtShutdown())
+        report += L"  tasks still posted to the run loop\n";
     for (const KvString& m : kvrxDynamicLinker()->loadedModules()) report += L"  module " + m + L"\n";
     return report;
 }

@@ -133,10 +133,16 @@ DRAXEL_API int kvedGetString(int allowSpaces, const wchar_t* prompt, KvString& r
 DRAXEL_API int kvedGetInt(const wchar_t* prompt, int& result);
 DRAXEL_API int kvedGetReal(const wchar_t* prompt, double& result);
 // Points are in the current UCS; base point may be null. A keyword answer gives RTKWORD and
-// kvedGetInput hands it over.
+// kvedGetInput hands it over. With a base point and KvEdInit::kDashedLine the rubber band
+// from the base point is dashed. An angle typed is in degrees; a point typed with a base
+// point gives the angle from the base point.
 DRAXEL_API int kvedGetPoint(const KvGePoint3d* basePoint, const wchar_t* prompt, KvGePoint3d& result);
 DRAXEL_API int kvedGetCorner(const KvGePoint3d* basePoint, const wchar_t* prompt, KvGePoint3d& result);
 DRAXEL_API int kvedGetAngle(const KvGePoint3d* basePoint, const wchar_t* prompt, double& radians);
+// The same with a default: the prompt shows it in degrees (" <90>: ") and Enter answers it
+// with RTNORM.
+DRAXEL_API int kvedGetAngle(const KvGePoint3d* basePoint, const wchar_t* prompt, double defaultRadians,
+                            double& radians);
 DRAXEL_API int kvedGetInput(KvString& keyword);
 
 namespace KvEdInit {

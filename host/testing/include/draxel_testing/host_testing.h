@@ -23,13 +23,22 @@ struct HostOptions {
 
 // Starts a fresh host with one new drawing. Any earlier host state is torn down first.
 DRAXEL_API void startHost(const HostOptions& options = {});
-// Sends quit and unload to every loaded module (newest first), closes every document and
-// clears the host's state.
+// Shuts the modules down (quitModules), closes every document and clears the host's state.
 DRAXEL_API void stopHost();
 DRAXEL_API bool hostStarted();
-// Sends quit and unload to every loaded module (newest first) and leaves the rest of the
-// host as it is, so what the modules left behind can still be seen; stopHost begins with it.
+// Shuts the modules down as the host does when it ends: quit to every module (newest first),
+// the documents close, then each module unloads (the ones other modules loaded are unloaded
+// by them, and anything left over last), the tasks still posted dropped before a module's
+// code goes. The rest of the host is left as it is, so what the modules left behind can still
+// be seen; stopHost begins with it.
 DRAXEL_API void quitModules();
+// Tasks that were still posted when a module's code was about to go at shutdown, and were
+// dropped (none in a clean shutdown).
+DRAXEL_API size_t tasksDroppedAtShutdown();
+// Tells the host that a script runs the session ("CMDACTIVE" has bit 0x20 while it does).
+DRAXEL_API void setScriptRunning(bool running);
+// Called with every event as it is recorded (on the thread that records it).
+DRAXEL_API void setEventHook(std::function<void(const KvString&)> hook);
 
 class HostSession {
 public:

@@ -1,0 +1,29 @@
+#pragma once
+// How a resource library lays out its icons and menus. The host reads them through two
+// lookups the library exports, beside its string lookup "kvresLoadString":
+//
+//   extern "C" const KvResIcon* kvresFindIcon(unsigned id);                    null when missing
+//   extern "C" int kvresFindMenu(unsigned id, const KvResMenuItem** items);    item count, 0 when missing
+//
+// Plain C data only: the library links nothing of the host.
+
+#include <cstdint>
+
+extern "C" {
+
+// An icon at its own size: width * height straight-alpha BGRA pixels, row 0 at the top.
+struct KvResIcon {
+    int32_t width;
+    int32_t height;
+    const uint32_t* pixels;
+};
+
+// One line of a menu, in order. A line of level n belongs to the nearest line of level n - 1
+// before it, which is then a popup (a submenu, id 0); level 0 lines are the menu bar's.
+struct KvResMenuItem {
+    int32_t level;
+    uint32_t id;
+    const wchar_t* text;
+};
+
+}

@@ -1,0 +1,20 @@
+// "CMDACTIVE": what is running in the host. Bit 0x1 while a command runs, bit 0x20 while a
+// script runs the session.
+
+#include "host_state.h"
+
+using namespace draxel_host;
+
+namespace {
+constexpr int kScript = 0x20;
+}
+
+void draxel_host::setCommandActiveBit(int bit, bool on) {
+    KvRxVariable* v = KvRxVariablesDictionary::get()->getVariable(L"CMDACTIVE");
+    if (!v) return;
+    KvResBuf value = v->value();
+    value.rint = static_cast<int16_t>(on ? (value.rint | bit) : (value.rint & ~bit));
+    v->forceValue(value);
+}
+
+void draxel_testing::setScriptRunning(bool running) { setCommandActiveBit(kScript, running); }

@@ -1,0 +1,10 @@
+#pragma once
+// The module's resource library for tests that link the module's code: loaded once per
+// process and made the module's resource handle, as init does.
+
+namespace mappix_test {
+
+// False (with a test failure) when the library cannot be loaded.
+bool useModuleResources();
+
+}  // namespace mappix_test
