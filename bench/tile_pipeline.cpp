@@ -1,9 +1,15 @@
 // tile_pipeline: how fast the tile pipeline fetches, decodes and caches 1,024 distinct 256-pixel
 // JPEG tiles from a loopback HTTPS server, next to what the network alone (libcurl's multi
 // interface, 40 transfers at once, same TLS) and the decoder alone (libjpeg-turbo, one thread)
-// can do, with the peak memory of each phase. One run, one table (or --json).
+// can do, with the peak memory of each phase. Every phase runs several times (in rounds); the
+// table (or --json) gives the medians.
 //
-//   tile_pipeline [--json] [--quality Q] [--server tuned|test]
+//   tile_pipeline [--json] [--runs N] [--quality Q] [--server tuned|test]
+//
+// Reference B does the decoding work the pipeline does: each tile decoded into a pixel array of
+// its own that is kept, as the pipeline's images are; the reused-buffer figure beside it is the
+// ceiling. One download worker both receives and decodes, so the cold pipeline is measured
+// against the serial bound 1/(1/A + 1/B).
 //
 // The server is the tests' loopback HTTPS server library (cpp-httplib under the tests' own
 // authority). "tuned" (the default) sets it up as a production server would be: TCP_NODELAY,
@@ -15,8 +21,10 @@
 #include <dlfcn.h>
 #include <malloc.h>
 #include <netinet/in.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <turbojpeg.h>
 #include <unistd.h>
 
@@ -123,27 +131,26 @@ bool resetPeak() {
     return static_cast<bool>(clear);
 }
 
-// CPU seconds (user + system) of each thread of the process, by thread id.
+// CPU seconds of each thread of the process, by thread id, from the kernel's per-thread CPU
+// clocks (nanoseconds; the tick counts of /proc/.../stat are 10 ms coarse, as long as a phase).
+double threadCpuSeconds(int tid) {
+    // The clock id of another thread of this process: the kernel's encoding of a per-thread
+    // scheduler clock (pid bits inverted, shifted by 3, then "thread" and "sched").
+    const clockid_t clock = static_cast<clockid_t>((~static_cast<unsigned>(tid) << 3) | 6u);
+    timespec ts{};
+    if (::clock_gettime(clock, &ts) != 0) return -1;
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
 std::map<int, double> threadCpu() {
     std::map<int, double> cpu;
-    static const double tick = double(::sysconf(_SC_CLK_TCK));
     DIR* dir = ::opendir("/proc/self/task");
     if (!dir) return cpu;
     while (dirent* entry = ::readdir(dir)) {
         if (entry->d_name[0] == '.') continue;
-        std::ifstream stat(std::string("/proc/self/task/") + entry->d_name + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        // Fields after the command name, which is in parentheses and may hold spaces.
-        const size_t close = text.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream fields(text.substr(close + 2));
-        std::string field;
-        unsigned long long utime = 0, stime = 0;
-        for (int i = 3; i <= 15 && fields >> field; ++i) {
-            if (i == 14) utime = std::stoull(field);
-            if (i == 15) stime = std::stoull(field);
-        }
-        cpu[std::atoi(entry->d_name)] = double(utime + stime) / tick;
+        const int tid = std::atoi(entry->d_name);
+        const double seconds = threadCpuSeconds(tid);
+        if (seconds >= 0) cpu[tid] = seconds;
     }
     ::closedir(dir);
     return cpu;
@@ -356,13 +363,20 @@ private:
 
 // Threads of the in-process server (and of this program before the phases): not the client.
 std::set<int> g_serverThreads;
-// The pipeline samples its threads before it is destroyed (its workers are gone afterwards).
+// The CPU clocks of every thread where a phase's timed part ended.
 std::map<int, double> g_lastSample;
 bool g_sampled = false;
+// The main thread only waits while a pipeline runs; for the references it is the client.
+bool g_mainIsClient = true;
 
-void sampleThreads() {
+// Ends a phase's timed part: its seconds, and the threads' CPU clocks at that moment (a
+// pipeline's workers are gone once it is destroyed, and freeing what a phase kept is not its
+// work).
+void endTiming(Phase& phase, Clock::time_point started, bool mainIsClient) {
+    phase.seconds = secondsSince(started);
     g_lastSample = threadCpu();
     g_sampled = true;
+    g_mainIsClient = mainIsClient;
 }
 
 template <class Fn>
@@ -373,6 +387,7 @@ Phase measure(const std::string& name, Fn&& body) {
     ::malloc_trim(0);
     const bool perPhase = resetPeak();
     g_sampled = false;
+    g_mainIsClient = true;
     const std::map<int, double> before = threadCpu();
     const auto start = Clock::now();
     phase.done = body(phase);
@@ -381,12 +396,11 @@ Phase measure(const std::string& name, Fn&& body) {
     phase.teardown = whole - phase.seconds;
     const std::map<int, double> after = g_sampled ? g_lastSample : threadCpu();
     phase.peakKb = perPhase ? statusKb("VmHWM:") : maxRssKb();
-    std::set<int> mainAndServer = g_serverThreads;
-    // The main thread only waits while the pipeline runs; for the references it is the client.
-    if (g_sampled) mainAndServer.insert(int(::gettid()));
     std::set<int> serverOnly = g_serverThreads;
     serverOnly.erase(int(::gettid()));
-    phase.busiestCpu = busiestThread(before, after, g_sampled ? mainAndServer : serverOnly);
+    std::set<int> mainAndServer = g_serverThreads;
+    mainAndServer.insert(int(::gettid()));
+    phase.busiestCpu = busiestThread(before, after, g_mainIsClient ? serverOnly : mainAndServer);
     phase.serverCpu = totalOf(before, after, serverOnly);
     return phase;
 }
@@ -397,8 +411,7 @@ size_t runPipeline(const std::vector<KvGeoTileKey>& keys, KvGeoUrlProvider& prov
     std::unique_ptr<KvGeoTileDownloadManager> manager(createTileDownloadManager());
     KvGeoBlockingDownloader downloader(manager.get(), nullptr);
     const auto tiles = downloader.download(keys, &provider);
-    phase.seconds = secondsSince(started);
-    sampleThreads();
+    endTiming(phase, started, false);
     size_t good = 0;
     for (const auto& [key, image] : tiles)
         if (image.width() == kTileSize) ++good;
@@ -470,15 +483,50 @@ size_t runCurlMulti(const Tiles& tiles, const std::string& base, long cap, Phase
         }
         if (!active.empty()) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
     }
-    phase.seconds = secondsSince(started);
+    endTiming(phase, started, true);
     for (auto& t : idle) curl_easy_cleanup(t->easy);
     curl_multi_cleanup(multi);
     if (good != tiles.quadKeys.size()) phase.note = "bodies differ";
     return good;
 }
 
-// The same bytes decoded by libjpeg-turbo into 32-bit BGRA on this one thread.
-size_t runTurboDecode(const Tiles& tiles, Phase&) {
+// The pipeline's work with libjpeg-turbo alone, on this one thread: each tile's header read,
+// a buffer of its own made for it with plain new[] and the tile decoded into it in 32-bit BGRA;
+// the buffers are kept until the phase is over, as the pipeline keeps its images. With
+// hostArrays the buffers are the host's pixel arrays instead, whose memory is populated in one
+// call (what the pipeline's images use).
+size_t runTurboDecodeKept(const Tiles& tiles, Phase& phase, bool hostArrays) {
+    const auto started = Clock::now();
+    tjhandle tj = tjInitDecompress();
+    std::vector<unsigned char*> plain;
+    std::vector<KvGiPixelBGRA32*> host;
+    plain.reserve(tiles.jpegs.size());
+    host.reserve(tiles.jpegs.size());
+    size_t good = 0;
+    for (const std::string& jpeg : tiles.jpegs) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(jpeg.data());
+        int w = 0, h = 0, subsampling = 0, colorspace = 0;
+        if (tjDecompressHeader3(tj, bytes, jpeg.size(), &w, &h, &subsampling, &colorspace) != 0) continue;
+        const size_t count = size_t(w) * size_t(h);
+        unsigned char* pixels;
+        if (hostArrays) {
+            host.push_back(new KvGiPixelBGRA32[count]);
+            pixels = &host.back()->b;
+        } else {
+            plain.push_back(new unsigned char[count * 4]);
+            pixels = plain.back();
+        }
+        if (tjDecompress2(tj, bytes, jpeg.size(), pixels, w, 0, h, TJPF_BGRA, 0) == 0) ++good;
+    }
+    endTiming(phase, started, true);
+    for (unsigned char* pixels : plain) delete[] pixels;
+    for (KvGiPixelBGRA32* pixels : host) delete[] pixels;
+    tjDestroy(tj);
+    return good;
+}
+
+// The ceiling: every tile decoded into the same buffer, which stays mapped and warm.
+size_t runTurboDecodeReused(const Tiles& tiles, Phase&) {
     tjhandle tj = tjInitDecompress();
     std::vector<unsigned char> pixels(size_t(kTileSize) * kTileSize * 4);
     size_t good = 0;
@@ -490,16 +538,25 @@ size_t runTurboDecode(const Tiles& tiles, Phase&) {
     return good;
 }
 
-// The pipeline's own decode step (host image services, then conversion to its pixel array).
-size_t runHostDecode(const Tiles& tiles, Phase&) {
+// The pipeline's own decode step on this one thread: the bytes in one reused stream, as a
+// transfer's are, decoded with the provider's budget into a shared image that is kept until the
+// phase is over, as the clients keep theirs.
+size_t runHostDecode(const Tiles& tiles, Phase& phase) {
+    const auto started = Clock::now();
+    KvGeoMemoryStream stream(24576);
+    std::vector<KvGeoImageWrapper> kept;
+    kept.reserve(tiles.jpegs.size());
     size_t good = 0;
     for (const std::string& jpeg : tiles.jpegs) {
-        KvGeoMemoryStream stream;
+        stream.reset();
         stream.appendData(jpeg.data(), static_cast<unsigned>(jpeg.size()));
         KvGiImageBGRA32 image;
-        if (decodeTileImage(&stream, image)) ++good;
-        delete[] image.pixels;
+        if (decodeTileImage(&stream, image, 2 * kTileSize)) {
+            kept.emplace_back(std::move(image));
+            ++good;
+        }
     }
+    endTiming(phase, started, true);
     return good;
 }
 
@@ -510,12 +567,16 @@ size_t runDiskStore(const Tiles& tiles, Phase& phase) {
         phase.note = "no cache folder";
         return 0;
     }
+    // Deleting the folder afterwards is not part of the step.
+    const auto started = Clock::now();
+    KvGeoMemoryStream stream(24576);
     size_t good = 0;
     for (size_t i = 0; i < tiles.quadKeys.size(); ++i) {
-        KvGeoMemoryStream stream;
+        stream.reset();
         stream.appendData(tiles.jpegs[i].data(), static_cast<unsigned>(tiles.jpegs[i].size()));
         if (cache.store(KvGeoTileKey(kAerial, KvGeoQuadKey(tiles.quadKeys[i])), stream)) ++good;
     }
+    endTiming(phase, started, true);
     return good;
 }
 
@@ -528,11 +589,47 @@ std::string jsonText(const std::string& s) {
     return out + "\"";
 }
 
+// Several runs of one phase and their medians.
+struct Summary {
+    std::vector<Phase> runs;
+    template <class Field>
+    double median(Field field) const {
+        std::vector<double> values;
+        for (const Phase& p : runs) values.push_back(field(p));
+        if (values.empty()) return 0;
+        std::sort(values.begin(), values.end());
+        const size_t n = values.size();
+        return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    }
+    double rate() const { return median([](const Phase& p) { return p.perSecond(); }); }
+    double minRate() const {
+        double v = runs.empty() ? 0 : runs.front().perSecond();
+        for (const Phase& p : runs) v = std::min(v, p.perSecond());
+        return v;
+    }
+    double maxRate() const {
+        double v = 0;
+        for (const Phase& p : runs) v = std::max(v, p.perSecond());
+        return v;
+    }
+    std::string notes() const {
+        std::set<std::string> seen;
+        std::string all;
+        for (const Phase& p : runs)
+            if (!p.note.empty() && seen.insert(p.note).second) all += (all.empty() ? "" : "; ") + p.note;
+        return all;
+    }
+};
+
+// One worker both receives and decodes a tile, so its best is the two costs one after the other.
+double serialBound(double a, double b) { return a > 0 && b > 0 ? 1.0 / (1.0 / a + 1.0 / b) : 0; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
     bool json = false;
     int quality = 88;
+    int runs = 5;
     std::string serverKind = "tuned";
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -542,10 +639,20 @@ int main(int argc, char** argv) {
             serverKind = argv[++i];
         } else if (a == "--quality" && i + 1 < argc) {
             quality = std::clamp(std::atoi(argv[++i]), 10, 100);
+        } else if (a == "--runs" && i + 1 < argc) {
+            runs = std::clamp(std::atoi(argv[++i]), 1, 99);
         } else {
-            std::fprintf(stderr, "usage: tile_pipeline [--json] [--quality Q] [--server tuned|test]\n");
+            std::fprintf(stderr, "usage: tile_pipeline [--json] [--runs N] [--quality Q] [--server tuned|test]\n");
             return 2;
         }
+    }
+    // The per-thread clocks are read by thread id; make sure the encoding is the one this
+    // system's C library uses for its own threads.
+    {
+        clockid_t own = 0;
+        if (pthread_getcpuclockid(pthread_self(), &own) != 0 ||
+            own != static_cast<clockid_t>((~static_cast<unsigned>(::gettid()) << 3) | 6u))
+            std::fprintf(stderr, "tile_pipeline: per-thread CPU clocks are not where expected; CPU figures are off\n");
     }
     if (curl_global_init(CURL_GLOBAL_ALL) != CURLE_OK) {
         std::fprintf(stderr, "tile_pipeline: libcurl does not start\n");
@@ -595,72 +702,143 @@ int main(int argc, char** argv) {
     std::vector<KvGeoTileKey> keys;
     for (const std::string& k : tiles.quadKeys) keys.emplace_back(kAerial, KvGeoQuadKey(k));
 
-    std::vector<Phase> phases;
-    destroyTileDiskCache();
-    phases.push_back(measure("cold: pipeline (network, decode, disk store)",
-                             [&](Phase& p) { return runPipeline(keys, provider, p); }));
-    // Again from an empty disk cache, the transfer pool's receive cap lifted.
-    destroyTileDiskCache();
-    g_liftReceiveCap = true;
-    phases.push_back(measure("cold, receive cap lifted", [&](Phase& p) { return runPipeline(keys, provider, p); }));
-    g_liftReceiveCap = false;
-    if (g_capsLifted.load() == 0) phases.back().note = "cap not found";
-    phases.push_back(measure("warm: pipeline, tiles in the disk cache",
-                             [&](Phase& p) { return runPipeline(keys, provider, p); }));
-    phases.push_back(measure("ref A: curl multi, 40 at once, no decode",
-                             [&](Phase& p) { return runCurlMulti(tiles, base, 0, p); }));
-    phases.push_back(measure("ref A with the pipeline's 262144 B/s cap",
-                             [&](Phase& p) { return runCurlMulti(tiles, base, kPipelineCap, p); }));
-    phases.push_back(measure("ref B: libjpeg-turbo decode, one thread",
-                             [&](Phase& p) { return runTurboDecode(tiles, p); }));
-    phases.push_back(measure("pipeline's decode step alone, one thread",
-                             [&](Phase& p) { return runHostDecode(tiles, p); }));
-    phases.push_back(measure("pipeline's disk store alone, one thread",
-                             [&](Phase& p) { return runDiskStore(tiles, p); }));
+    enum Row {
+        kCold,
+        kColdLifted,
+        kWarm,
+        kRefA,
+        kRefACapped,
+        kRefB,
+        kRefBHost,
+        kRefBCeiling,
+        kDecodeStep,
+        kDiskStore,
+        kRows
+    };
+    const char* const names[kRows] = {
+        "cold: pipeline (network, decode, disk store)",
+        "cold, receive cap lifted",
+        "warm: pipeline, tiles in the disk cache",
+        "ref A: curl multi, 40 at once, no decode",
+        "ref A with the pipeline's 262144 B/s cap",
+        "ref B: libjpeg-turbo, a kept buffer per tile",
+        "ref B in the host's pixel arrays",
+        "ref B ceiling: one reused buffer",
+        "pipeline's decode step alone, one thread",
+        "pipeline's disk store alone, one thread",
+    };
+    std::vector<Summary> rows(kRows);
+    // Rounds of every phase rather than one phase many times: a change in the machine's load
+    // then touches every row alike.
+    for (int run = 0; run < runs; ++run) {
+        destroyTileDiskCache();
+        rows[kCold].runs.push_back(measure(names[kCold], [&](Phase& p) { return runPipeline(keys, provider, p); }));
+        // Again from an empty disk cache, the transfer pool's receive cap lifted.
+        destroyTileDiskCache();
+        g_liftReceiveCap = true;
+        rows[kColdLifted].runs.push_back(
+            measure(names[kColdLifted], [&](Phase& p) { return runPipeline(keys, provider, p); }));
+        g_liftReceiveCap = false;
+        if (g_capsLifted.load() == 0) rows[kColdLifted].runs.back().note = "cap not found";
+        rows[kWarm].runs.push_back(measure(names[kWarm], [&](Phase& p) { return runPipeline(keys, provider, p); }));
+        rows[kRefA].runs.push_back(measure(names[kRefA], [&](Phase& p) { return runCurlMulti(tiles, base, 0, p); }));
+        rows[kRefACapped].runs.push_back(
+            measure(names[kRefACapped], [&](Phase& p) { return runCurlMulti(tiles, base, kPipelineCap, p); }));
+        rows[kRefB].runs.push_back(
+            measure(names[kRefB], [&](Phase& p) { return runTurboDecodeKept(tiles, p, false); }));
+        rows[kRefBHost].runs.push_back(
+            measure(names[kRefBHost], [&](Phase& p) { return runTurboDecodeKept(tiles, p, true); }));
+        rows[kRefBCeiling].runs.push_back(
+            measure(names[kRefBCeiling], [&](Phase& p) { return runTurboDecodeReused(tiles, p); }));
+        rows[kDecodeStep].runs.push_back(measure(names[kDecodeStep], [&](Phase& p) { return runHostDecode(tiles, p); }));
+        rows[kDiskStore].runs.push_back(measure(names[kDiskStore], [&](Phase& p) { return runDiskStore(tiles, p); }));
+    }
     destroyTileDiskCache();
 
-    const double cold = phases[0].perSecond(), coldLifted = phases[1].perSecond(), warm = phases[2].perSecond();
-    const double refA = phases[3].perSecond(), refB = phases[5].perSecond();
-    const double coldRatio = cold / std::max(refA, refB);
-    const double coldLiftedRatio = coldLifted / std::max(refA, refB);
-    const double warmRatio = warm / refB;
+    const double cold = rows[kCold].rate(), coldLifted = rows[kColdLifted].rate(), warm = rows[kWarm].rate();
+    const double refA = rows[kRefA].rate(), refACapped = rows[kRefACapped].rate(), refB = rows[kRefB].rate();
+    const double decodeStep = rows[kDecodeStep].rate(), ceiling = rows[kRefBCeiling].rate();
+    const double refBHost = rows[kRefBHost].rate();
+    const double boundCapped = serialBound(refACapped, refB), bound = serialBound(refA, refB);
+    struct Ratio {
+        const char* name;
+        const char* key;
+        double value;
+        double target;  // 0: none
+    };
+    const Ratio ratios[] = {
+        {"cold / serial bound (A capped, B)", "coldOverSerialBound", boundCapped > 0 ? cold / boundCapped : 0, 0.9},
+        {"cold, cap lifted / serial bound (A, B)", "coldCapLiftedOverSerialBound", bound > 0 ? coldLifted / bound : 0, 0.9},
+        {"decode step / B", "decodeStepOverB", refB > 0 ? decodeStep / refB : 0, 0.9},
+        {"decode step / B in host arrays", "decodeStepOverBHostArrays", refBHost > 0 ? decodeStep / refBHost : 0, 0},
+        {"warm / B", "warmOverB", refB > 0 ? warm / refB : 0, 0},
+        {"B / B ceiling", "bOverCeiling", ceiling > 0 ? refB / ceiling : 0, 0},
+    };
     // Each phase reset the kernel's mark; the process peak is the largest of theirs.
     long processPeakKb = maxRssKb();
-    for (const Phase& p : phases) processPeakKb = std::max(processPeakKb, p.peakKb);
+    for (const Summary& row : rows)
+        for (const Phase& p : row.runs) processPeakKb = std::max(processPeakKb, p.peakKb);
 
     if (json) {
         std::ostringstream out;
-        out << "{\"server\":" << jsonText(serverKind) << ",\"tiles\":" << tiles.jpegs.size() << ",\"tileSize\":" << kTileSize << ",\"jpegBytes\":{\"min\":"
-            << minBytes << ",\"mean\":" << totalBytes / tiles.jpegs.size() << ",\"max\":" << maxBytes
-            << "},\"phases\":[";
-        for (size_t i = 0; i < phases.size(); ++i) {
-            const Phase& p = phases[i];
-            out << (i ? "," : "") << "{\"name\":" << jsonText(p.name) << ",\"tiles\":" << p.done
-                << ",\"seconds\":" << p.seconds << ",\"teardownSeconds\":" << p.teardown << ",\"tilesPerSecond\":" << p.perSecond()
-                << ",\"peakRssKb\":" << p.peakKb << ",\"busiestClientThreadCpuSeconds\":" << p.busiestCpu
-                << ",\"serverCpuSeconds\":" << p.serverCpu << ",\"note\":" << jsonText(p.note) << "}";
+        out << "{\"server\":" << jsonText(serverKind) << ",\"runs\":" << runs << ",\"tiles\":" << tiles.jpegs.size()
+            << ",\"tileSize\":" << kTileSize << ",\"jpegBytes\":{\"min\":" << minBytes
+            << ",\"mean\":" << totalBytes / tiles.jpegs.size() << ",\"max\":" << maxBytes << "},\"phases\":[";
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const Summary& r = rows[i];
+            out << (i ? "," : "") << "{\"name\":" << jsonText(names[i])
+                << ",\"tiles\":" << r.median([](const Phase& p) { return double(p.done); })
+                << ",\"seconds\":" << r.median([](const Phase& p) { return p.seconds; })
+                << ",\"teardownSeconds\":" << r.median([](const Phase& p) { return p.teardown; })
+                << ",\"tilesPerSecond\":" << r.rate() << ",\"tilesPerSecondRuns\":[";
+            for (size_t k = 0; k < r.runs.size(); ++k) out << (k ? "," : "") << r.runs[k].perSecond();
+            out << "],\"peakRssKb\":" << r.median([](const Phase& p) { return double(p.peakKb); })
+                << ",\"busiestClientThreadCpuSeconds\":" << r.median([](const Phase& p) { return p.busiestCpu; })
+                << ",\"serverCpuSeconds\":" << r.median([](const Phase& p) { return p.serverCpu; })
+                << ",\"note\":" << jsonText(r.notes()) << "}";
         }
-        out << "],\"ratios\":{\"coldOverMaxAB\":" << coldRatio << ",\"coldCapLiftedOverMaxAB\":" << coldLiftedRatio
-            << ",\"warmOverB\":" << warmRatio << "},\"maxRssKb\":" << processPeakKb << "}\n";
+        out << "],\"serialBound\":{\"capped\":" << boundCapped << ",\"capLifted\":" << bound << "},\"ratios\":{";
+        for (size_t i = 0; i < std::size(ratios); ++i) {
+            out << (i ? "," : "") << jsonText(ratios[i].key) << ":{\"value\":" << ratios[i].value;
+            if (ratios[i].target > 0) out << ",\"target\":" << ratios[i].target;
+            out << "}";
+        }
+        out << "},\"maxRssKb\":" << processPeakKb << "}\n";
         std::fputs(out.str().c_str(), stdout);
         return 0;
     }
 
-    std::printf("%zu tiles of %d px, JPEG %zu..%zu bytes (mean %zu), made in %.1f s; server: %s\n\n",
+    std::printf("%zu tiles of %d px, JPEG %zu..%zu bytes (mean %zu), made in %.1f s; server: %s; "
+                "medians of %d runs\n\n",
                 tiles.jpegs.size(), kTileSize, minBytes, maxBytes, totalBytes / tiles.jpegs.size(), makeSeconds,
-                serverKind.c_str());
-    std::printf("%-46s %6s %8s %9s %9s %10s %10s %9s\n", "phase", "tiles", "seconds", "tiles/s", "peak MB",
-                "busiest %", "server %", "teardown");
-    for (const Phase& p : phases)
-        std::printf("%-46s %6zu %8.3f %9.1f %9.1f %10.0f %10.0f %9.3f %s\n", p.name.c_str(), p.done, p.seconds,
-                    p.perSecond(), double(p.peakKb) / 1024.0, 100 * p.busiestCpu / p.seconds,
-                    100 * p.serverCpu / p.seconds, p.teardown, p.note.c_str());
+                serverKind.c_str(), runs);
+    std::printf("%-46s %6s %8s %9s %15s %8s %9s %8s %8s\n", "phase", "tiles", "seconds", "tiles/s", "runs min..max",
+                "peak MB", "busiest %", "server %", "teardown");
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Summary& r = rows[i];
+        const double seconds = r.median([](const Phase& p) { return p.seconds; });
+        char spread[32];
+        std::snprintf(spread, sizeof spread, "%.0f..%.0f", r.minRate(), r.maxRate());
+        std::printf("%-46s %6.0f %8.3f %9.1f %15s %8.1f %9.0f %8.0f %8.3f %s\n", names[i],
+                    r.median([](const Phase& p) { return double(p.done); }), seconds, r.rate(), spread,
+                    r.median([](const Phase& p) { return double(p.peakKb); }) / 1024.0,
+                    r.median([](const Phase& p) { return p.seconds > 0 ? 100 * p.busiestCpu / p.seconds : 0; }),
+                    r.median([](const Phase& p) { return p.seconds > 0 ? 100 * p.serverCpu / p.seconds : 0; }),
+                    r.median([](const Phase& p) { return p.teardown; }), r.notes().c_str());
+    }
     std::printf("\nbusiest %%: CPU time of the busiest client thread (the pipeline's download worker, or the\n"
                 "thread running a reference) over the phase's wall time; server %%: all server threads;\n"
-                "seconds end with the last tile; teardown (closing connections, joining workers) is apart.\n");
-    std::printf("\ncold / max(A, B)             %6.3f\n", coldRatio);
-    std::printf("cold, cap lifted / max(A, B) %6.3f\n", coldLiftedRatio);
-    std::printf("warm / B                     %6.3f\n", warmRatio);
-    std::printf("process peak RSS (getrusage) %6.1f MB\n", double(processPeakKb) / 1024.0);
+                "seconds end with the last tile; teardown (closing connections, joining workers, freeing\n"
+                "the images) is apart. Serial bound 1/(1/A + 1/B): one worker receives and decodes.\n\n");
+    std::printf("serial bound (A capped, B)              %8.1f tiles/s\n", boundCapped);
+    std::printf("serial bound (A, B)                     %8.1f tiles/s\n", bound);
+    for (const Ratio& r : ratios) {
+        if (r.target > 0)
+            std::printf("%-40s %8.3f   target >= %.2f  %s\n", r.name, r.value, r.target,
+                        r.value >= r.target ? "met" : "NOT MET");
+        else
+            std::printf("%-40s %8.3f\n", r.name, r.value);
+    }
+    std::printf("process peak RSS (getrusage)            %8.1f MB\n", double(processPeakKb) / 1024.0);
     return 0;
 }

@@ -40,10 +40,14 @@ struct JpegDecompressor {
     }
 };
 
+tjhandle threadDecompressor() {
+    thread_local JpegDecompressor decompressor;
+    return decompressor.handle;
+}
+
 KvGiPixlaImage* decodeJpeg(const void* bytes, size_t size) {
     // TurboJPEG's errors come back as return values (its own longjmp stays inside the library).
-    thread_local JpegDecompressor decompressor;
-    tjhandle tj = decompressor.handle;
+    tjhandle tj = threadDecompressor();
     if (!tj) return nullptr;
     KvGiPixlaImage* image = nullptr;
     int w = 0, h = 0, subsampling = 0, colorspace = 0;
@@ -91,7 +95,65 @@ KvGiPixlaImage* decodePng(const void* bytes, size_t size) {
     return image;
 }
 
+bool withinLimits(uint64_t w, uint64_t h, uint32_t maxWidth, uint32_t maxHeight) {
+    return dimensionsOk(w, h) && w <= maxWidth && h <= maxHeight;
+}
+
+// Gray and colour JPEGs alike: the library expands gray into display order with alpha 255.
+bool decodeJpegBGRA32(const void* bytes, size_t size, uint32_t maxWidth, uint32_t maxHeight, KvGiImageBGRA32& out) {
+    tjhandle tj = threadDecompressor();
+    if (!tj) return false;
+    int w = 0, h = 0, subsampling = 0, colorspace = 0;
+    auto* data = static_cast<const unsigned char*>(bytes);
+    if (tjDecompressHeader3(tj, data, static_cast<unsigned long>(size), &w, &h, &subsampling, &colorspace) != 0 ||
+        !withinLimits(static_cast<uint64_t>(w), static_cast<uint64_t>(h), maxWidth, maxHeight))
+        return false;
+    auto* pixels = new (std::nothrow) KvGiPixelBGRA32[size_t(w) * size_t(h)];
+    if (!pixels) return false;
+    // A warning (a truncated or damaged stream) is a failure, as in decode.
+    if (tjDecompress2(tj, data, static_cast<unsigned long>(size), &pixels->b, w, w * 4, h, TJPF_BGRA, 0) != 0) {
+        delete[] pixels;
+        return false;
+    }
+    out = {pixels, static_cast<uint32_t>(w), static_cast<uint32_t>(h)};
+    return true;
+}
+
+bool decodePngBGRA32(const void* bytes, size_t size, uint32_t maxWidth, uint32_t maxHeight, KvGiImageBGRA32& out) {
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, bytes, size)) return false;
+    if (!withinLimits(png.width, png.height, maxWidth, maxHeight)) {
+        png_image_free(&png);
+        return false;
+    }
+    png.format = PNG_FORMAT_BGRA;
+    auto* pixels = new (std::nothrow) KvGiPixelBGRA32[size_t(png.width) * png.height];
+    if (!pixels) {
+        png_image_free(&png);
+        return false;
+    }
+    if (!png_image_finish_read(&png, nullptr, pixels, static_cast<png_int_32>(png.width * 4), nullptr)) {
+        png_image_free(&png);
+        delete[] pixels;
+        return false;
+    }
+    out = {pixels, png.width, png.height};
+    return true;
+}
+
 }  // namespace
+
+bool KvMvIntImgServices::decodeBGRA32(const void* bytes, size_t size, int format, uint32_t maxWidth,
+                                      uint32_t maxHeight, KvGiImageBGRA32& out) const {
+    if (!bytes || size == 0) return false;
+    switch (format) {
+        case kGiFormatJpeg: return decodeJpegBGRA32(bytes, size, maxWidth, maxHeight, out);
+        case kGiFormatPng: return decodePngBGRA32(bytes, size, maxWidth, maxHeight, out);
+        default: return false;
+    }
+}
 
 KvGiPixlaImage* KvMvIntImgServices::decode(const void* bytes, size_t size, int format) const {
     if (!bytes || size == 0) return nullptr;

@@ -37,11 +37,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// What the download manager needs: a URL for a tile key.
+// What the download manager needs: a URL for a tile key, and the width of the provider's tile
+// images (which bounds the images it decodes).
 class KvGeoUrlProvider {
 public:
     virtual std::string tileUrl(const KvGeoTileKey& key) = 0;
     virtual ~KvGeoUrlProvider() = default;
+    // 0 when the provider names none.
+    virtual uint32_t imageWidth() const { return 0; }
 };
 
 class KvGeoMapProvider : public KvGeoUrlProvider {
@@ -70,7 +73,7 @@ public:
     // while it cannot be had.
     const KvGiImageBGRA32* logoImage();
 
-    uint32_t imageWidth() const { return m_imageWidth; }
+    uint32_t imageWidth() const override { return m_imageWidth; }
     uint32_t minZoom() const { return m_minZoom; }
     uint32_t maxZoom() const { return m_maxZoom; }
     KvGeoMapType mapType() const { return m_mapType; }

@@ -32,7 +32,9 @@ std::vector<int64_t> KvGeoTileDownloadManager::requestTiles(const std::vector<Kv
     std::lock_guard<std::mutex> guard(m_lock);
     std::vector<KvGeoTileFetcher::Task> tasks;
     tasks.reserve(keys.size());
-    for (const KvGeoTileKey& key : keys) tasks.push_back({key, provider ? provider->tileUrl(key) : std::string(), m_completion});
+    const uint32_t imageWidth = provider ? provider->imageWidth() : 0;
+    for (const KvGeoTileKey& key : keys)
+        tasks.push_back({key, provider ? provider->tileUrl(key) : std::string(), m_completion, imageWidth});
     std::vector<int64_t> ids = m_fetcher->addTasks(tasks);
     for (size_t i = 0; i < ids.size() && i < tasks.size(); ++i) m_direct[ids[i]] = Request{tasks[i].key, callback, provider};
     return ids;
@@ -128,7 +130,8 @@ void KvGeoTileDownloadManager::requestAncestor(const KvGeoTileKey& ancestor, con
     auto found = m_ancestors.find(ancestor);
     if (found == m_ancestors.end()) {
         KvGeoUrlProvider* provider = waiters.begin()->second.provider;
-        KvGeoTileFetcher::Task task{ancestor, provider ? provider->tileUrl(ancestor) : std::string(), m_completion};
+        KvGeoTileFetcher::Task task{ancestor, provider ? provider->tileUrl(ancestor) : std::string(), m_completion,
+                                    provider ? provider->imageWidth() : 0};
         const int64_t fetchId = m_fetcher->addTask(task);
         m_ancestors.emplace(ancestor, Ancestor{fetchId, waiters});
     } else {

@@ -43,16 +43,19 @@ bool detectImageType(const KvGeoMemoryStream* stream, KvGiImageFormat& format) {
     return false;
 }
 
-bool decodeTileImage(const KvGeoMemoryStream* stream, KvGiImageBGRA32& image) {
+uint32_t tileImageBudget(uint32_t imageWidth) {
+    const uint64_t side = 2 * uint64_t(imageWidth ? imageWidth : kDefaultTileImageWidth);
+    return side > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(side);
+}
+
+bool decodeTileImage(const KvGeoMemoryStream* stream, KvGiImageBGRA32& image, uint32_t maxSide) {
     KvGiImageFormat format = kGiFormatUnknown;
     if (!detectImageType(stream, format)) return false;
     KvMvIntImgServices* services = getMvIntImgServices();
     if (!services) return false;
-    KvGiPixlaImage* decoded = services->decode(stream->getData(), stream->getSize(), format);
-    if (!decoded) return false;
-    const bool converted = kvgiPixlaImageToKvGiImageBGRA32(*decoded, image);
-    services->freeImage(decoded);
-    return converted;
+    // Straight into the tile's own array: a host image in between would cost a copy of every
+    // tile. A few bytes may claim a huge image; the budget refuses it before memory is taken.
+    return services->decodeBGRA32(stream->getData(), stream->getSize(), format, maxSide, maxSide, image);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -162,7 +165,7 @@ void KvGeoTileFetcherImpl::onDataReady(bool fromCache, int64_t id, const Task& t
         if (!fromCache) storeInDiskCache(task.key, *stream);
     } else {
         KvGiImageBGRA32 image;
-        if (decodeTileImage(stream, image)) {
+        if (decodeTileImage(stream, image, tileImageBudget(task.imageWidth))) {
             result.status = kTaskOk;
             result.image = KvGeoImageWrapper(std::move(image));
             if (!fromCache) storeInDiskCache(task.key, *stream);

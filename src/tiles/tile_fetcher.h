@@ -39,6 +39,9 @@ public:
         KvGeoTileKey key;
         std::string url;
         Completion completion;
+        // The provider's tile image width; an image wider or higher than twice it is refused
+        // before it is decoded. 0: the tile system's 256 pixels.
+        uint32_t imageWidth = 0;
     };
 
     virtual ~KvGeoTileFetcher() = default;
@@ -117,5 +120,11 @@ private:
 
 // Only a JPEG that starts with its JFIF segment and a PNG are tile images.
 bool detectImageType(const KvGeoMemoryStream* stream, KvGiImageFormat& format);
-// Decodes through the host image services into a new pixel array the caller owns (delete[]).
-bool decodeTileImage(const KvGeoMemoryStream* stream, KvGiImageBGRA32& image);
+// The tile system's tile width, for a provider that names none.
+constexpr uint32_t kDefaultTileImageWidth = 256;
+// The largest side a tile image of a provider with that image width may have: twice the width.
+uint32_t tileImageBudget(uint32_t imageWidth);
+// Decodes through the host image services straight into a new pixel array the caller owns
+// (delete[]); an image wider or higher than maxSide fails from its header, before its pixels
+// take any memory.
+bool decodeTileImage(const KvGeoMemoryStream* stream, KvGiImageBGRA32& image, uint32_t maxSide);

@@ -13,9 +13,10 @@ namespace {
 constexpr unsigned kStreamCapacity = 24576;
 constexpr curl_off_t kMaxReceiveBytesPerSecond = 262144;
 
-// A passing server error or rate limit says nothing about the tile: it must not be taken (and
-// cached) as the tile's content.
-bool isServerRefusal(long status) { return status >= 500 || status == 429; }
+// Only a success or "no such tile" says something about the tile. Anything else (a server error,
+// a rate limit, a refusal, a redirect the pool does not follow) is passing, and its body must not
+// be taken, and cached, as the tile's content.
+bool isTileAnswer(long status) { return (status >= 200 && status <= 299) || status == 404; }
 
 void complete(const KvGeoHTTPTransferRequest& request, KvGeoMemoryStream* stream) {
     if (request.completion) request.completion(stream);
@@ -244,7 +245,7 @@ size_t KvGeoHTTPTransferPool::processCompletions() {
         if (result == CURLE_OK) curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
         const bool removed = curl_multi_remove_handle(m_multi, handle) == CURLM_OK;
         const KvGeoHTTPTransferRequest& request = transfer->request();
-        if (result == CURLE_OK && !isServerRefusal(status)) {
+        if (result == CURLE_OK && isTileAnswer(status)) {
             complete(request, transfer->stream());
         } else if (result == CURLE_RECV_ERROR && request.retries < 1) {
             KvGeoHTTPTransferRequest again = request;

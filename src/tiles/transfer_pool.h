@@ -5,7 +5,8 @@
 // proxies and their credentials come only from the proxy cache.
 //
 // Every request either completes exactly once (body or null), is cancelled by its owner, or is
-// dropped with the pool at stop. A server error (5xx, 429) is a failure, not a body.
+// dropped with the pool at stop. Only a 2xx or 404 answer delivers its body; any other status
+// (a server error, 429, a refusal, a redirect, which the pool does not follow) is a failure.
 
 #include <curl/curl.h>
 

@@ -148,6 +148,49 @@ TEST_F(TileDownloadManagerTest, OutcomesWithoutAnImage) {
     EXPECT_EQ(m_server.hits("/B32"), 0) << "no climb after undecodable bytes";
 }
 
+TEST_F(TileDownloadManagerTest, RefusalsAndRedirectsFailWithoutClimbingAndPass) {
+    image("1", 4);
+    tile("10", tilepipeline::answer(403, ""));
+    tile("11", tilepipeline::answer(401, ""));
+    tile("12", tilepipeline::answer(302, "").withHeader("Location", m_server.url("/B1")));
+    const auto ids = request({"10", "11", "12"});
+    ASSERT_TRUE(waitUntil([&] { return count() == 3; }));
+    for (int64_t id : ids) {
+        const Answered a = of(id);
+        EXPECT_FALSE(a.ok) << a.key;
+        EXPECT_EQ(a.image.width(), 0u) << a.key;
+        EXPECT_FALSE(tileDiskCache()->contains(aerial(a.key))) << a.key;
+    }
+    EXPECT_EQ(m_server.hits("/B1"), 0) << "neither a climb to the parent nor the redirect";
+
+    // Once the refusal has passed, the tile comes: nothing of it was kept.
+    image("10", 4);
+    const auto again = request({"10"});
+    ASSERT_TRUE(waitUntil([&] { return count() == 4; }));
+    EXPECT_TRUE(of(again[0]).ok);
+    EXPECT_EQ(of(again[0]).image.width(), 4u);
+}
+
+TEST_F(TileDownloadManagerTest, TheProvidersImageWidthBoundsEveryImageItsRequestsDecode) {
+    // Twice 64: a 128-pixel tile decodes, a 129-pixel one does not, nor a 129-pixel ancestor.
+    class NarrowProvider : public tilepipeline::ServerProvider {
+    public:
+        using ServerProvider::ServerProvider;
+        uint32_t imageWidth() const override { return 64; }
+    } narrow(m_server);
+    image("0", 128);
+    image("1", 129);
+    image("2", 129);  // "20" is empty and climbs to it
+    std::vector<KvGeoTileKey> keys{aerial("0"), aerial("1"), aerial("20")};
+    const auto ids = m_manager->requestTiles(keys, callback(), &narrow);
+    ASSERT_TRUE(waitUntil([&] { return count() == 3; }));
+    EXPECT_TRUE(of(ids[0]).ok);
+    EXPECT_EQ(of(ids[0]).image.width(), 128u);
+    EXPECT_FALSE(of(ids[1]).ok);
+    EXPECT_FALSE(of(ids[2]).ok);
+    EXPECT_EQ(m_server.hits("/B2"), 1);
+}
+
 TEST_F(TileDownloadManagerTest, EmptySiblingsShareOneParentFetchAndKeepItWhileOneStillWaits) {
     image("012", 256, true);
     const auto ids = request({"0120", "0121", "0123"});

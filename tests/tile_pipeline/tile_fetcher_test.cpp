@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -109,6 +110,11 @@ TEST_F(TileFetcherTest, WhatAnAnswerBecomesAndWhetherItIsCached) {
         {"30", tilepipeline::answer(429, ""), Fetcher::kTaskFailed, false},
         {"31", tilepipeline::answer(200, tilepipeline::exifJpeg(), "image/jpeg"), Fetcher::kTaskUndecodable, false},
         {"32", tilepipeline::answer(404, "no such tile"), Fetcher::kTaskUndecodable, false},
+        // A passing refusal or an unfollowed redirect is no empty tile: cached, it would blank
+        // the tile until the process ends.
+        {"01", tilepipeline::answer(403, ""), Fetcher::kTaskFailed, false},
+        {"02", tilepipeline::answer(401, ""), Fetcher::kTaskFailed, false},
+        {"03", tilepipeline::answer(302, "").withHeader("Location", "/B2"), Fetcher::kTaskFailed, false},
         {"33", tilepipeline::answer(200, tilepipeline::jfifJpeg().substr(0, 100), "image/jpeg"), Fetcher::kTaskUndecodable, false},
     };
     for (const Case& c : cases) m_server.answer("/B" + c.key, c.answer);
@@ -124,6 +130,66 @@ TEST_F(TileFetcherTest, WhatAnAnswerBecomesAndWhetherItIsCached) {
         EXPECT_EQ(fetch(c.key).status, c.status);
         EXPECT_EQ(m_server.hits("/B" + c.key), c.cached ? 1 : 2);
     }
+}
+
+// A JPEG of a few hundred bytes whose frame header claims side by side pixels.
+std::string jpegClaiming(uint16_t side) {
+    std::string bytes = tilepipeline::jfifJpeg();
+    const size_t frame = bytes.find("\xFF\xC0");
+    if (frame == std::string::npos) return {};
+    // Marker, length (2), precision (1), then height and width, big-endian.
+    for (size_t at : {frame + 5, frame + 7}) {
+        bytes[at] = static_cast<char>(side >> 8);
+        bytes[at + 1] = static_cast<char>(side & 0xFF);
+    }
+    return bytes;
+}
+
+// The process's peak resident memory since the mark was last reset (the whole process's peak
+// when the kernel does not let it be reset).
+long peakKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+void resetPeak() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+}
+
+TEST_F(TileFetcherTest, ImagesDecodeOnlyWithinTwiceTheProvidersImageWidth) {
+    struct Case {
+        std::string key;
+        uint32_t providerWidth;  // 0: the provider names none (256)
+        std::string bytes;
+        int32_t status;
+    } cases[] = {
+        {"0", 0, tilepipeline::patternPng(512, 2), Fetcher::kTaskOk},
+        {"1", 0, tilepipeline::patternPng(2, 513), Fetcher::kTaskUndecodable},
+        {"2", 128, tilepipeline::patternPng(256, 256), Fetcher::kTaskOk},
+        {"3", 128, tilepipeline::patternPng(257, 4), Fetcher::kTaskUndecodable},
+        {"10", 0, jpegClaiming(8192), Fetcher::kTaskUndecodable},
+    };
+    resetPeak();
+    const long before = peakKb();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        ASSERT_FALSE(c.bytes.empty());
+        m_server.answer("/B" + c.key, tilepipeline::answer(200, c.bytes, "image/png"));
+        Fetcher::Task t = task(c.key);
+        t.imageWidth = c.providerWidth;
+        const size_t seen = count();
+        const int64_t id = m_fetcher->addTask(t);
+        ASSERT_TRUE(waitUntil([&] { return count() > seen; }));
+        std::lock_guard<std::mutex> guard(m_lock);
+        EXPECT_EQ(m_outcomes.back().id, id);
+        EXPECT_EQ(m_outcomes.back().status, c.status);
+        EXPECT_EQ(isCached(c.key), c.status == Fetcher::kTaskOk);
+    }
+    // The 8192-pixel claim was refused from its header: its 256 MB were never taken.
+    EXPECT_LT(peakKb() - before, 64 * 1024);
 }
 
 TEST_F(TileFetcherTest, ACachedFileThatDoesNotDecodeIsRemovedAndFetchedAgain) {
@@ -197,7 +263,7 @@ TEST_F(TileFetcherTest, BrokenOrHugeImagesDoNotDecode) {
         KvGeoMemoryStream stream;
         stream.appendData(c.bytes.data(), static_cast<unsigned>(c.bytes.size()));
         KvGiImageBGRA32 image;
-        EXPECT_FALSE(decodeTileImage(&stream, image)) << c.what;
+        EXPECT_FALSE(decodeTileImage(&stream, image, 16384)) << c.what;
         delete[] image.pixels;
     }
     // The sound image decodes, so the cases above fail for their damage alone.
@@ -205,7 +271,7 @@ TEST_F(TileFetcherTest, BrokenOrHugeImagesDoNotDecode) {
     const std::string png = tilepipeline::patternPng(32, 32);
     sound.appendData(png.data(), static_cast<unsigned>(png.size()));
     KvGiImageBGRA32 image;
-    ASSERT_TRUE(decodeTileImage(&sound, image));
+    ASSERT_TRUE(decodeTileImage(&sound, image, 32));
     EXPECT_EQ(image.width, 32u);
     delete[] image.pixels;
 }

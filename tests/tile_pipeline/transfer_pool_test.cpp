@@ -138,7 +138,7 @@ TEST_F(TransferPoolTest, ConnectionResetMidBodyIsRetriedOnce) {
     EXPECT_EQ(server.hits("/twice"), 2);
 }
 
-TEST_F(TransferPoolTest, AnswersAreBodiesButServerErrorsAndOtherSchemesFail) {
+TEST_F(TransferPoolTest, OnlySuccessAndNotFoundAreBodiesAndOtherSchemesFail) {
     struct Case {
         std::string path;
         int status;
@@ -147,12 +147,26 @@ TEST_F(TransferPoolTest, AnswersAreBodiesButServerErrorsAndOtherSchemesFail) {
     } cases[] = {
         {"/ok", 200, "tile bytes", "tile bytes"},
         {"/empty", 200, "", ""},
+        {"/no-content", 204, "", ""},
         {"/missing", 404, "no such tile", "no such tile"},
         {"/unavailable", 503, "busy", std::nullopt},
         {"/internal", 500, "", std::nullopt},
         {"/slow-down", 429, "later", std::nullopt},
+        // Refusals and redirects (which the pool does not follow) say nothing about the tile:
+        // an empty body here must not pass for "no imagery".
+        {"/unauthorised", 401, "", std::nullopt},
+        {"/forbidden", 403, "", std::nullopt},
+        {"/forbidden-page", 403, "<html>denied</html>", std::nullopt},
+        {"/bad-request", 400, "", std::nullopt},
+        {"/moved", 301, "", std::nullopt},
+        {"/found", 302, "", std::nullopt},
+        {"/temporary", 307, "see elsewhere", std::nullopt},
     };
-    for (const Case& c : cases) m_server.answer(c.path, tilepipeline::answer(c.status, c.body));
+    for (const Case& c : cases) {
+        testsupport::Answer a = tilepipeline::answer(c.status, c.body);
+        if (c.status / 100 == 3) a.withHeader("Location", m_server.url("/ok"));
+        m_server.answer(c.path, a);
+    }
     start();
     int64_t id = 1;
     for (const Case& c : cases) request(id++, m_server.url(c.path));
@@ -163,6 +177,7 @@ TEST_F(TransferPoolTest, AnswersAreBodiesButServerErrorsAndOtherSchemesFail) {
     finish();
     id = 1;
     for (const Case& c : cases) EXPECT_EQ(m_outcomes.of(id++), (std::vector<std::optional<std::string>>{c.expected})) << c.path;
+    EXPECT_EQ(m_server.hits("/ok"), 1) << "no redirect was followed";
     for (int64_t other : {100, 101, 102})
         EXPECT_EQ(m_outcomes.of(other), (std::vector<std::optional<std::string>>{std::nullopt})) << other;
 }

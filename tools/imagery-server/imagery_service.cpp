@@ -339,6 +339,7 @@ bool ImageryService::start(std::string* error) {
     d.server->Get(R"(/tiles/(t[0-3])/([A-Za-z]+)/([0-9]+)\.jpeg)", [&d](const httplib::Request& req,
                                                                           httplib::Response& res) {
         ++d.requests;
+        if (d.options.tileDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(d.options.tileDelayMs));
         const std::string set = req.matches[2];
         auto jpeg = (set == "Aerial" || set == "AerialWithLabels" || set == "Road") ? d.tile(set, req.matches[3])
                                                                                      : nullptr;

@@ -16,6 +16,9 @@ struct Options {
     std::string earthImage = "/usr/share/xplanet/images/earth.jpg";
     std::string productKey;       // registry key path the registry file names
     int threads = 16;
+    // Each tile answer waits this long first, like a distant server (a waiting answer holds one
+    // of the threads).
+    int tileDelayMs = 0;
 };
 
 class ImageryService {

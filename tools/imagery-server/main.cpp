@@ -1,5 +1,6 @@
 // The sample imagery service: serves metadata, tiles and a logo on 127.0.0.1 until stopped.
 //   imagery-server [--port N] [--out-dir DIR] [--key KEY] [--earth FILE] [--product-key PATH]
+//                  [--tile-delay MS]
 
 #include <signal.h>
 #include <unistd.h>
@@ -23,7 +24,8 @@ std::string narrowAscii(const std::wstring& w) {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: imagery-server [--port N] [--out-dir DIR] [--key KEY] [--earth FILE] [--product-key PATH]\n");
+                 "usage: imagery-server [--port N] [--out-dir DIR] [--key KEY] [--earth FILE] [--product-key PATH]"
+                 " [--tile-delay MS]\n");
     return 2;
 }
 }  // namespace
@@ -49,6 +51,11 @@ int main(int argc, char** argv) {
             options.earthImage = value;
         } else if (arg == "--product-key") {
             options.productKey = value;
+        } else if (arg == "--tile-delay") {
+            char* end = nullptr;
+            long ms = std::strtol(value.c_str(), &end, 10);
+            if (*end || value.empty() || ms < 0 || ms > 600000) return usage();
+            options.tileDelayMs = static_cast<int>(ms);
         } else {
             return usage();
         }

@@ -1,10 +1,21 @@
 #pragma once
 // Plain host image structs. A KvGiImageBGRA32 does not own its pixels.
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
+
+#include "draxel/kv_core.h"
 
 struct KvGiPixelBGRA32 {
     uint8_t b = 0, g = 0, r = 0, a = 0;
+
+    // Pixel arrays are large and written whole at once: a large one gets its memory faulted in
+    // one call instead of one page fault at a time. new[] and delete[] pair as for any type.
+    DRAXEL_API static void* operator new[](size_t bytes);
+    DRAXEL_API static void* operator new[](size_t bytes, const std::nothrow_t&) noexcept;
+    DRAXEL_API static void operator delete[](void* pixels) noexcept;
+    DRAXEL_API static void operator delete[](void* pixels, const std::nothrow_t&) noexcept;
 };
 
 struct KvGiImageBGRA32 {

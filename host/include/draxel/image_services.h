@@ -55,6 +55,13 @@ public:
 
     // Null for corrupt, truncated, unsupported or oversized input. Free with freeImage.
     KvGiPixlaImage* decode(const void* bytes, size_t size, int format) const;
+    // Decodes straight into a new BGRA32 pixel array that out takes (the caller frees it with
+    // delete[]; gray and RGB pixels get alpha 255), with no host image in between. An image
+    // wider than maxWidth or higher than maxHeight (or above kMaxDimension) is refused from its
+    // header, before any pixel memory is taken. False, with out untouched, for corrupt,
+    // truncated, unsupported or oversized input.
+    bool decodeBGRA32(const void* bytes, size_t size, int format, uint32_t maxWidth, uint32_t maxHeight,
+                      KvGiImageBGRA32& out) const;
     // A zeroed image; null for dimensions of 0 or above the limit.
     KvGiPixlaImage* createImage(uint32_t width, uint32_t height, KvGiDataModel model,
                                 KvGiPixelType type = KvGiPixelType::kUInt8) const;

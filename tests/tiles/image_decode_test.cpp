@@ -1,0 +1,117 @@
+// The host image services' decode straight into a BGRA32 pixel array, which the tile pipeline
+// uses: the same pixels as a decode followed by a conversion, for every kind of tile image, and
+// the size limits read from the header.
+
+#include <gtest/gtest.h>
+#include <turbojpeg.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "draxel/image_services.h"
+#include "support/tile_pipeline_env.h"
+
+namespace {
+
+std::string colourJpeg(int width, int height) {
+    std::vector<unsigned char> rgb(size_t(width) * height * 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            unsigned char* p = &rgb[(size_t(y) * width + x) * 3];
+            p[0] = static_cast<unsigned char>(x * 7), p[1] = static_cast<unsigned char>(y * 5), p[2] = 90;
+        }
+    tjhandle tj = tjInitCompress();
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    std::string jpeg;
+    if (tj && tjCompress2(tj, rgb.data(), width, 0, height, TJPF_RGB, &out, &size, TJSAMP_420, 90, 0) == 0)
+        jpeg.assign(reinterpret_cast<char*>(out), size);
+    tjFree(out);
+    if (tj) tjDestroy(tj);
+    return jpeg;
+}
+
+// A PNG with transparent and half-transparent pixels: alpha must come through unchanged.
+std::string translucentPng() {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 5, 3);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgba(cr, 0.2, 0.6, 1.0, 0.5);
+    cairo_rectangle(cr, 0, 0, 3, 3);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    std::string png;
+    cairo_surface_write_to_png_stream(
+        s,
+        [](void* closure, const unsigned char* bytes, unsigned int length) {
+            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(bytes), length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &png);
+    cairo_surface_destroy(s);
+    return png;
+}
+
+TEST(ImageDecodeBGRA32, GivesThePixelsOfADecodeAndConversion) {
+    KvMvIntImgServices* services = getMvIntImgServices();
+    const struct {
+        const char* what;
+        std::string bytes;
+        int format;
+    } cases[] = {
+        {"gray JPEG", tilepipeline::jfifJpeg(), kGiFormatJpeg},
+        {"colour JPEG", colourJpeg(37, 21), kGiFormatJpeg},
+        {"translucent PNG", translucentPng(), kGiFormatPng},
+        {"opaque PNG", tilepipeline::patternPng(16, 9), kGiFormatPng},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        KvGiPixlaImage* decoded = services->decode(c.bytes.data(), c.bytes.size(), c.format);
+        ASSERT_NE(decoded, nullptr);
+        KvGiImageBGRA32 expected;
+        ASSERT_TRUE(kvgiPixlaImageToKvGiImageBGRA32(*decoded, expected));
+        services->freeImage(decoded);
+
+        KvGiImageBGRA32 direct;
+        ASSERT_TRUE(services->decodeBGRA32(c.bytes.data(), c.bytes.size(), c.format, 64, 64, direct));
+        EXPECT_EQ(direct.width, expected.width);
+        EXPECT_EQ(direct.height, expected.height);
+        EXPECT_EQ(std::memcmp(direct.pixels, expected.pixels, size_t(expected.width) * expected.height * 4), 0);
+        delete[] direct.pixels;
+        delete[] expected.pixels;
+    }
+}
+
+TEST(ImageDecodeBGRA32, RefusesFromTheHeaderWhatExceedsTheLimits) {
+    KvMvIntImgServices* services = getMvIntImgServices();
+    const std::string jpeg = colourJpeg(40, 30);
+    const std::string png = tilepipeline::patternPng(40, 30);
+    const struct {
+        const std::string& bytes;
+        int format;
+        uint32_t maxWidth, maxHeight;
+        bool decodes;
+    } cases[] = {
+        {jpeg, kGiFormatJpeg, 40, 30, true},  {jpeg, kGiFormatJpeg, 39, 30, false},
+        {jpeg, kGiFormatJpeg, 40, 29, false}, {png, kGiFormatPng, 40, 30, true},
+        {png, kGiFormatPng, 39, 100, false},  {png, kGiFormatPng, 100, 29, false},
+        {png, kGiFormatJpeg, 100, 100, false}, {png, 99, 100, 100, false},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        KvGiImageBGRA32 out;
+        EXPECT_EQ(services->decodeBGRA32(c.bytes.data(), c.bytes.size(), c.format, c.maxWidth, c.maxHeight, out),
+                  c.decodes)
+            << "case " << index;
+        EXPECT_EQ(out.pixels != nullptr, c.decodes) << "case " << index;
+        delete[] out.pixels;
+        ++index;
+    }
+    // Cut short after a sound header: refused too, and nothing is left to free.
+    KvGiImageBGRA32 out;
+    EXPECT_FALSE(services->decodeBGRA32(jpeg.data(), jpeg.size() / 2, kGiFormatJpeg, 100, 100, out));
+    EXPECT_EQ(out.pixels, nullptr);
+    EXPECT_FALSE(services->decodeBGRA32(nullptr, 10, kGiFormatPng, 100, 100, out));
+}
+
+}  // namespace
