@@ -32,6 +32,7 @@ void draxelResetGeoMapProcessFlags();
 void draxelResetTaskDialogs();
 void draxelResetUndo();
 void draxelResetProgressMeters();
+void draxelResetFileDialogs();
 
 namespace draxel_testing {
 
@@ -87,6 +88,7 @@ void stopHost() {
     draxelResetTaskDialogs();
     draxelResetUndo();
     draxelResetProgressMeters();
+    draxelResetFileDialogs();
     resetFrameworkObjects();
     {
         std::lock_guard lock(s.transcriptMutex);
