@@ -33,6 +33,11 @@ struct ParseWatch {
     bool tooManyNodes = false;
     int line = 0;
     int column = 0;
+    // The first error: what follows it is mostly its echo.
+    bool failed = false;
+    std::string message;
+    int errorLine = 0;
+    int errorColumn = 0;
 };
 thread_local ParseWatch* t_watch = nullptr;
 
@@ -67,8 +72,15 @@ xmlParserInputPtr noExternalEntity(void*, const xmlChar*, const xmlChar*) { retu
 // Only the five predefined entities exist.
 xmlEntityPtr predefinedEntityOnly(void*, const xmlChar* name) { return xmlGetPredefinedEntity(name); }
 xmlEntityPtr noParameterEntity(void*, const xmlChar*) { return nullptr; }
-// Errors are kept in the parser's last error, not printed.
-void quietError(void*, xmlErrorPtr) {}
+// Errors are kept, not printed.
+void keepFirstError(void*, xmlErrorPtr error) {
+    ParseWatch* w = t_watch;
+    if (!w || w->failed || !error || error->level < XML_ERR_ERROR) return;
+    w->failed = true;
+    w->message = error->message ? error->message : "";
+    w->errorLine = error->line;
+    w->errorColumn = error->int2;
+}
 
 void initLibrary() {
     static std::once_flag once;
@@ -119,9 +131,8 @@ void dropBlankText(xmlNodePtr root) {
     }
 }
 
-std::wstring errorText(const xmlError* e) {
-    if (!e || !e->message) return L"The document could not be read.";
-    std::string m = e->message;
+std::wstring errorText(std::string m) {
+    if (m.empty()) return L"The document could not be read.";
     while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
     return fromUtf8(m);
 }
@@ -225,7 +236,7 @@ bool XmlDocument::loadMemory(const void* bytes, size_t size) {
     ctxt->sax->resolveEntity = noExternalEntity;
     ctxt->sax->getEntity = predefinedEntityOnly;
     ctxt->sax->getParameterEntity = noParameterEntity;
-    ctxt->sax->serror = quietError;
+    ctxt->sax->serror = keepFirstError;
 
     ParseWatch watch;
     watch.ctxt = ctxt;
@@ -247,8 +258,13 @@ bool XmlDocument::loadMemory(const void* bytes, size_t size) {
     } else if (watch.tooManyNodes) {
         m_error = {kErrorOutOfMemory, L"The document has too many elements.", xmlSAX2GetLineNumber(ctxt), 0};
     } else if (!doc || !ctxt->wellFormed) {
-        const xmlError* e = xmlCtxtGetLastError(ctxt);
-        m_error = {kXmlErrorNotWellFormed, errorText(e), e ? e->line : 0, e ? e->int2 : 0};
+        if (watch.failed) {
+            m_error = {kXmlErrorNotWellFormed, errorText(watch.message), watch.errorLine, watch.errorColumn};
+        } else {
+            const xmlError* e = xmlCtxtGetLastError(ctxt);
+            m_error = {kXmlErrorNotWellFormed, errorText(e && e->message ? e->message : ""), e ? e->line : 0,
+                       e ? e->int2 : 0};
+        }
     }
     xmlFreeParserCtxt(ctxt);
     if (m_error.code != kErrorSuccess) {
