@@ -4,6 +4,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "directives_files.h"
 #include "directives_helpers.h"
 #include "directives_network.h"
 #include "directives_sensing.h"
@@ -95,6 +96,7 @@ Session::Session(std::istream& in, bool interactive) : m_in(in), m_interactive(i
     addSensingDirectives(*this);
     addNetworkDirectives(*this);
     addHelperDirectives(*this);
+    addFileDirectives(*this);
 }
 
 void Session::addDirective(const std::wstring& name, const std::wstring& help, Directive fn) {
