@@ -299,3 +299,13 @@ TEST_F(KmlReader, TheExportedQueryReadsByExtensionAndShowsNothing) {
     EXPECT_DOUBLE_EQ(point.x, 151.2093);
     platform::freeLibrary(module);
 }
+
+TEST_F(KmlReader, TheSampleFileOfTheExamplesReads) {
+    KvGeoKmlReader reader(false);
+    ASSERT_EQ(reader.load(platform::fromUtf8(std::string(MAPPIX_SOURCE_DIR) + "/examples/sydney_opera_house.kml"), 0), 1)
+        << platform::toUtf8(platform::lastErrorText());
+    EXPECT_DOUBLE_EQ(reader.record().signedLongitude(), 151.2153);
+    EXPECT_DOUBLE_EQ(reader.record().signedLatitude(), -33.8568);
+    EXPECT_DOUBLE_EQ(reader.record().elevation, 5);
+    EXPECT_TRUE(draxel_testing::taskDialogs().empty());
+}
