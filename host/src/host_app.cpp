@@ -36,6 +36,7 @@ void draxelResetProgressMeters();
 void draxelResetStatusBar();
 void draxelResetWebServices();
 void draxelResetDroppedTasks();
+void draxelResetFileDialogs();
 
 namespace draxel_testing {
 
@@ -88,6 +89,7 @@ void stopHost() {
     draxelResetWebServices();
     draxelResetDroppedTasks();
     draxel_testing::clearPromptsAsked();
+    draxelResetFileDialogs();
     resetFrameworkObjects();
     {
         std::lock_guard lock(s.transcriptMutex);

@@ -76,7 +76,10 @@ bool KvGeoImageryMapProvider::loadMetadata(KvGeoMapType mapType) {
 
     const cJSON* document = requestMetadata(mapType, url);
     if (m_status != 200 || !document) return false;
+    return readMetadata(document);
+}
 
+bool KvGeoImageryMapProvider::readMetadata(const cJSON* document) {
     // Member names match without regard to case (cJSON_GetObjectItem), the first match winning.
     m_logoUri.clear();
     const cJSON* logo = cJSON_GetObjectItem(document, "BrandLogoUri");

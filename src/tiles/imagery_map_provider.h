@@ -9,6 +9,9 @@ public:
     std::string tileUrl(const KvGeoTileKey& key) override;
     std::string name() override { return "imagery"; }
     bool loadMetadata(KvGeoMapType mapType) override;
+    // Takes what the metadata document says (the second half of loadMetadata, after the
+    // request): false when it lacks the resource or its tile URL.
+    bool readMetadata(const cJSON* document);
 
     // The metadata URL of the map type for the metadata host and key; empty when the host is
     // not a plain host[:port].

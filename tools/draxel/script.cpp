@@ -4,6 +4,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "directives_files.h"
 #include "directives_helpers.h"
 #include "directives_network.h"
 #include "directives_sensing.h"
@@ -97,6 +98,7 @@ Session::Session(std::istream& in, bool interactive) : m_in(in), m_interactive(i
     addNetworkDirectives(*this);
     addHelperDirectives(*this);
     addStatusBarDirectives(*this);
+    addFileDirectives(*this);
 }
 
 void Session::addDirective(const std::wstring& name, const std::wstring& help, Directive fn) {
