@@ -4,8 +4,10 @@
 #include "draxel/editor.h"
 #include "draxel/geo_data.h"
 #include "draxel/geo_map.h"
+#include "draxel/db_line.h"
 #include "draxel/gi.h"
 #include "draxel/host_app.h"
+#include "draxel/layout.h"
 #include "draxel/sortents.h"
 #include "host_state.h"
 
@@ -23,7 +25,9 @@ std::vector<KvRxClass*> draxel_host::hostClasses() {
             KvDbEntity::desc(),     KvDbBlockTableRecord::desc(), KvDbDictionary::desc(),
             KvDbGeoData::desc(),    KvEditorReactor::desc(),   KvEditorReactor2::desc(),
             KvEditorReactor3::desc(), KvApDocManagerReactor::desc(), KvGiDrawable::desc(),
-            KvEdInputPointMonitor::desc(), KvDbSortentsTable::desc()};
+            KvEdInputPointMonitor::desc(), KvDbSortentsTable::desc(),
+            KvDbLayout::desc(), KvDbViewport::desc(), KvDbViewportTableRecord::desc(), KvDbVXTableRecord::desc(),
+            KvDbLine::desc()};
 }
 
 void draxelShutdownModules();
@@ -32,6 +36,8 @@ void draxelResetGeoMapProcessFlags();
 void draxelResetTaskDialogs();
 void draxelResetUndo();
 void draxelResetProgressMeters();
+void draxelBindViewportVariables();
+void draxelResetGraphics();
 
 namespace draxel_testing {
 
@@ -47,6 +53,7 @@ void startHost(const HostOptions& options) {
     s.mainThread = std::this_thread::get_id();
     resetFrameworkObjects();
     installSystemVariables();
+    draxelBindViewportVariables();
     kvrxDynamicLinker();
     KvEdCommandStack::get();
     KvEditor::get();
@@ -87,6 +94,7 @@ void stopHost() {
     draxelResetTaskDialogs();
     draxelResetUndo();
     draxelResetProgressMeters();
+    draxelResetGraphics();
     resetFrameworkObjects();
     {
         std::lock_guard lock(s.transcriptMutex);

@@ -23,11 +23,13 @@
 // back.
 
 #include <cstdint>
+#include <string>
 
 #include "draxel/db.h"
 #include "draxel/ge.h"
 #include "draxel/kv_core.h"
 
+class KvGiDrawable;
 class KvGsView;
 class IKvVpUiElement;
 
@@ -81,8 +83,13 @@ public:
     int changeCount() const;
     int redrawCount() const;
 
+    // Host internals: lets go of an element being destroyed elsewhere; answers its class name
+    // when it was in the list.
+    bool forget(const KvGiDrawable* drawable, std::string& className);
+
 private:
     KvArray<IKvVpUiElement*> m_elements;
+    KvArray<std::string> m_classNames;
     int m_changes = 0;
     int m_redraws = 0;
 };

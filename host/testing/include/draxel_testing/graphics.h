@@ -65,6 +65,8 @@ enum class GraphicsKind { kNone, k2D, k3DDrawing };
 DRAXEL_API bool setGraphicsKind(int number, GraphicsKind kind);
 // How often kvedUpdateDisplay was called.
 DRAXEL_API int displayUpdates();
+// Graphics kernels, devices and views alive now (a viewport's own views included).
+DRAXEL_API void graphicsObjectCounts(int& kernels, int& devices, int& views);
 
 // ---- transients ----
 
