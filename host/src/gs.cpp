@@ -161,7 +161,9 @@ bool KvGsView::pointInView(const KvGePoint3d& point) const {
         x = x * distance / depth;
         y = y * distance / depth;
     }
-    return std::fabs(x) <= m_fieldWidth / 2 && std::fabs(y) <= m_fieldHeight / 2;
+    // A point on the field's edge (as the corners of a box zoomed to) is in view.
+    const double slack = 1 + 1e-9;
+    return std::fabs(x) <= m_fieldWidth / 2 * slack && std::fabs(y) <= m_fieldHeight / 2 * slack;
 }
 
 void KvGsView::update() { ++m_updates; }

@@ -663,8 +663,8 @@ private:
         }
         double x, y, w;
         m_p.homogeneous(p, x, y, w);
-        return {x - m_p.uMin() * w, m_p.uMax() * w - x, y - m_p.vMin() * w, m_p.vMax() * w - y,
-                m_p.perspective ? w * m_p.distance - m_p.nearDistance() : 1};
+        const double hw = m_p.viewWidth / 2, hh = m_p.viewHeight / 2;
+        return {x + hw * w, hw * w - x, y + hh * w, hh * w - y, m_p.perspective ? w * m_p.distance - m_p.nearDistance() : 1};
     }
 
     void collectPatches(const ImageMapping& map, double s0, double s1, double t0, double t1, int depth,

@@ -59,7 +59,8 @@ ViewProjection ViewProjection::of(const KvViewData& view, int widthPx, int heigh
     p.perspective = view.perspective;
     double lens = view.lensLength > 0 ? view.lensLength : 50;
     p.distance = view.perspective ? p.viewHeight * lens / 24.0 : p.viewHeight;
-    p.camera = p.target + p.dir * p.distance;
+    p.lookAt = p.target + p.ex * p.center.x + p.ey * p.center.y;
+    p.camera = p.lookAt + p.dir * p.distance;
     return p;
 }
 
@@ -76,13 +77,14 @@ ViewProjection ViewProjection::topView(const KvGePoint3d& minPoint, const KvGePo
     p.sx = p.viewWidth / p.width;
     p.sy = p.viewHeight / p.height;
     p.distance = std::max(p.viewHeight, std::fabs(maxPoint.z - minPoint.z) + 1);
+    p.lookAt = p.target;
     p.camera = p.target + p.dir * p.distance;
     return p;
 }
 
 void ViewProjection::homogeneous(const KvGePoint3d& p, double& x, double& y, double& w) const {
     if (!perspective) {
-        KvGeVector3d d = p - target;
+        KvGeVector3d d = p - lookAt;
         x = d.dotProduct(ex);
         y = d.dotProduct(ey);
         w = 1;
@@ -103,9 +105,8 @@ bool ViewProjection::worldToDevice(const KvGePoint3d& p, KvGePoint2d& device) co
     double x, y, w;
     homogeneous(p, x, y, w);
     if (perspective && w * distance < nearDistance()) return false;
-    double u = x / w, v = y / w;
-    device.x = width / 2.0 + (u - center.x) / sx;
-    device.y = height / 2.0 - (v - center.y) / sy;
+    device.x = width / 2.0 + x / w / sx;
+    device.y = height / 2.0 - y / w / sy;
     return true;
 }
 
@@ -123,7 +124,7 @@ bool ViewProjection::worldToViewPlane(const KvGePoint3d& p, KvGePoint3d& v) cons
     double x, y, w;
     homogeneous(p, x, y, w);
     if (perspective && w * distance < nearDistance()) return false;
-    v = KvGePoint3d(x / w, y / w, 0);
+    v = KvGePoint3d(center.x + x / w, center.y + y / w, 0);
     return true;
 }
 

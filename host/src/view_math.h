@@ -15,8 +15,11 @@ void viewBaseAxes(const KvGeVector3d& direction, KvGeVector3d& bx, KvGeVector3d&
 // Inverse of an affine matrix; false (identity) when it is singular.
 bool invertAffine(const KvGeMatrix3d& m, KvGeMatrix3d& inverse);
 
+// A perspective camera looks at the view-plane point of the centre (the target moved by the
+// centre), so that the camera's position, target and field describe the view wholly.
 struct ViewProjection {
-    KvGePoint3d target;
+    KvGePoint3d target;                    // origin of view-plane coordinates
+    KvGePoint3d lookAt;                    // the view-plane point at the middle of the viewport
     KvGeVector3d dir{0, 0, 1}, ex{1, 0, 0}, ey{0, 1, 0};
     KvGePoint2d center;
     double viewWidth = 1, viewHeight = 1;  // of the view plane shown
@@ -31,8 +34,9 @@ struct ViewProjection {
     static ViewProjection topView(const KvGePoint3d& minPoint, const KvGePoint3d& maxPoint, int widthPx, int heightPx);
 
     double nearDistance() const { return distance * 1e-3; }
-    // Homogeneous camera coordinates: screen-plane x and y scaled by w; w is 1 for a parallel
-    // view and the depth in front of the camera (over the distance) for a perspective one.
+    // Homogeneous screen coordinates: view-plane x and y from the middle of the viewport, scaled
+    // by w; w is 1 for a parallel view and the depth in front of the camera (over the distance)
+    // for a perspective one.
     void homogeneous(const KvGePoint3d& p, double& x, double& y, double& w) const;
     bool inFront(const KvGePoint3d& p) const;
     // World to device pixel; false behind (or too near) a perspective camera.
@@ -43,11 +47,7 @@ struct ViewProjection {
     bool worldToViewPlane(const KvGePoint3d& p, KvGePoint3d& v) const;
     // Drawing units per pixel at a world point's depth.
     double unitsPerPixelAt(const KvGePoint3d& p) const;
-    // The view-plane bounds shown: x from uMin to uMax, y from vMin to vMax.
-    double uMin() const { return center.x - viewWidth / 2; }
-    double uMax() const { return center.x + viewWidth / 2; }
-    double vMin() const { return center.y - viewHeight / 2; }
-    double vMax() const { return center.y + viewHeight / 2; }
+
 };
 
 }  // namespace draxel_host

@@ -488,8 +488,7 @@ namespace draxel_host {
 
 void viewToGraphicsView(const KvViewData& view, int widthPx, int heightPx, KvGsView& gsView) {
     ViewProjection p = ViewProjection::of(view, widthPx, heightPx);
-    KvGePoint3d target = p.target + p.ex * p.center.x + p.ey * p.center.y;
-    gsView.setView(target + p.dir * p.distance, target, p.ey, p.viewWidth, p.viewHeight,
+    gsView.setView(p.lookAt + p.dir * p.distance, p.lookAt, p.ey, p.viewWidth, p.viewHeight,
                    p.perspective ? KvGsView::kPerspective : KvGsView::kParallel);
 }
 

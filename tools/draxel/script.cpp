@@ -4,12 +4,14 @@
 #include <iostream>
 #include <sstream>
 
+#include "directives_graphics.h"
 #include "directives_helpers.h"
 #include "directives_network.h"
 #include "directives_sensing.h"
 #include "draxel/documents.h"
 #include "draxel/editor.h"
 #include "draxel/sysvars.h"
+#include "draxel_testing/graphics.h"
 #include "draxel_testing/host_testing.h"
 #include "platform/utf8.h"
 
@@ -95,6 +97,7 @@ Session::Session(std::istream& in, bool interactive) : m_in(in), m_interactive(i
     addSensingDirectives(*this);
     addNetworkDirectives(*this);
     addHelperDirectives(*this);
+    addGraphicsDirectives(*this);
 }
 
 void Session::addDirective(const std::wstring& name, const std::wstring& help, Directive fn) {
@@ -157,6 +160,9 @@ std::wstring leakReport() {
     if (!kvDocManagerPtr()->reactors().empty()) report += L"  document-manager reactors still attached\n";
     if (draxel_testing::postedTaskCount()) report += L"  tasks still posted to the run loop\n";
     for (const KvString& m : kvrxDynamicLinker()->loadedModules()) report += L"  module " + m + L"\n";
+    for (const auto& t : draxel_testing::takeStaleTransients())
+        report += L"  transient of a destroyed " + platform::fromUtf8(t.className) + L" in viewport " +
+                  std::to_wstring(t.viewportNumber) + L"\n";
     return report;
 }
 
