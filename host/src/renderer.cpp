@@ -911,23 +911,21 @@ SceneRenderer::SceneRenderer(cairo_t* cr, const ViewProjection& projection, cons
     : m(std::make_unique<Impl>(cr, projection, info)) {}
 SceneRenderer::~SceneRenderer() = default;
 
-void SceneRenderer::drawDrawable(KvGiDrawable* drawable) {
-    if (!drawable) return;
-    m->engine.reset();
-    cairo_save(m->cr);
-    drawable->setAttributes(&m->engine.traits());
-    if (!drawable->worldDraw(&m->world)) drawable->viewportDraw(&m->vp);
-    cairo_restore(m->cr);
+namespace {
+// Drawables and entities draw alike: traits, the world draw, else the viewport draw.
+template <class T, class Impl>
+void drawOne(T* item, Impl& m) {
+    if (!item) return;
+    m.engine.reset();
+    cairo_save(m.cr);
+    item->setAttributes(&m.engine.traits());
+    if (!item->worldDraw(&m.world)) item->viewportDraw(&m.vp);
+    cairo_restore(m.cr);
 }
+}  // namespace
 
-void SceneRenderer::drawEntity(KvDbEntity* entity) {
-    if (!entity) return;
-    m->engine.reset();
-    cairo_save(m->cr);
-    entity->setAttributes(&m->engine.traits());
-    if (!entity->worldDraw(&m->world)) entity->viewportDraw(&m->vp);
-    cairo_restore(m->cr);
-}
+void SceneRenderer::drawDrawable(KvGiDrawable* drawable) { drawOne(drawable, *m); }
+void SceneRenderer::drawEntity(KvDbEntity* entity) { drawOne(entity, *m); }
 
 // ---------------------------------------------------------------- viewports
 

@@ -106,6 +106,7 @@ KvViewport* addEntityViewport(DrawingViewports* d, size_t layoutIndex, ViewportK
         addClosed(d->database, new KvDbVXTableRecord(entityId));
         if (layoutObj) layoutObj->addViewport(entityId);
     }
+    raw->impl().syncGraphicsView();
     if (notify) fireViewportCreated(raw);
     return raw;
 }
@@ -307,6 +308,8 @@ void DrawingViewports::renumber() {
         if (l.paper) l.paper->impl().number = 1;
         for (size_t i = 0; i < l.entities.size(); ++i) l.entities[i]->impl().number = static_cast<int16_t>(2 + i);
     }
+    // The graphics views know their viewport by number.
+    for (KvViewport* vp : all()) vp->impl().syncGraphicsView();
 }
 
 void DrawingViewports::activate(KvViewport* vp) {

@@ -379,6 +379,13 @@ TEST(GraphicsViews, FollowTheirViewportAndAreReplacedWithItsGraphics) {
     ASSERT_NE(kvgsGetCurrent3dKvGsView(1), nullptr);
     EXPECT_FALSE(kvgsGetCurrent3dKvGsView(1)->hasTag(tag)) << "paper space draws in 2-D";
     EXPECT_TRUE(kvgsGetCurrent3dKvGsView(2)->hasTag(tag));
+    // Each view knows the viewport it shows, by number and id.
+    int added = draxel_testing::addLayoutViewport(500, 400, 700, 500);
+    ASSERT_EQ(added, 3);
+    const KvGsClientViewInfo& info = kvgsGetCurrent3dKvGsView(3)->clientViewInfo();
+    EXPECT_EQ(info.viewportNumber, 3);
+    EXPECT_EQ(info.viewportObjectId, draxel_testing::viewport(3)->vportEntityId());
+    EXPECT_FALSE(info.viewportObjectId.isNull());
 }
 
 TEST(GraphicsViews, ParametersGoThroughATemporaryViewAndBackUnchanged) {
