@@ -454,3 +454,36 @@ TEST(Renderer, TopViewOverExtentsRendersDrawablesForMapImages) {
     EXPECT_EQ(back.at(5, 5).r, 255);
     EXPECT_EQ(back.at(60, 60).g, 255);
 }
+
+TEST(Renderer, PositionAndViewportRelativeScaleTransformsPlaceGeometry) {
+    HostSession host;
+    draxel_testing::setView(kVp, topView());  // 6 pixels a unit; the view is 100 units high
+    KvGeMatrix3d position, scale;
+    LambdaDrawable d;
+    d.viewport = [&](KvGiViewportDraw* vd) {
+        KvGiViewportGeometry& g = vd->geometry();
+        vd->subEntityTraits().setTrueColor(KvCmEntityColor(0, 190, 240));
+        vd->subEntityTraits().setFillType(kKvGiFillAlways);
+        position = g.pushPositionTransform(kKvGiWorldPosition, KvGePoint3d(20, 10, 0));
+        scale = g.pushScaleTransform(kKvGiViewportRelativeScale, KvGePoint2d(0.04, 0.04));
+        g.circle(KvGePoint3d(0, 0, 0), 1, KvGeVector3d(0, 0, 1));  // 4 units: 24 pixels across the radius
+        g.popModelTransform();
+        g.popModelTransform();
+    };
+    addTransient(&d);
+    Picture pic;
+    ASSERT_TRUE(draxel_testing::renderViewport(kVp, pic));
+    EXPECT_EQ(position, KvGeMatrix3d::translation(KvGeVector3d(20, 10, 0)));
+    EXPECT_NEAR(scale.m[0][0], 4, 1e-9);
+    KvGePoint2d c = pixelOf(kVp, {20, 10, 0});
+    EXPECT_TRUE(near(pic.at(int(c.x), int(c.y)), {0, 190, 240}, 1));
+    EXPECT_TRUE(near(pic.at(int(c.x) + 22, int(c.y)), {0, 190, 240}, 1));
+    EXPECT_TRUE(near(pic.at(int(c.x) + 26, int(c.y)), rgbOf(draxel_testing::modelBackground()), 1));
+    // Zoomed in twice as far, the circle keeps its size on screen.
+    draxel_testing::zoomView(kVp, 2);
+    ASSERT_TRUE(draxel_testing::renderViewport(kVp, pic));
+    c = pixelOf(kVp, {20, 10, 0});
+    EXPECT_TRUE(near(pic.at(int(c.x) + 22, int(c.y)), {0, 190, 240}, 1));
+    EXPECT_TRUE(near(pic.at(int(c.x) + 26, int(c.y)), rgbOf(draxel_testing::modelBackground()), 1));
+    eraseTransient(&d);
+}

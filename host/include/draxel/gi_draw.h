@@ -46,11 +46,11 @@ enum KvGiPositionTransformBehavior : int {
     kKvGiViewportPosition = 1,  // the same, the offset being given in the view plane
     kKvGiScreenPosition = 2,    // screen pixels of the viewport, plus the offset
 };
-// Scale transforms: one model unit becomes ...
+// Scale transforms, uniform, about the current origin: one model unit becomes ...
 enum KvGiScaleTransformBehavior : int {
-    kKvGiWorldScale = 0,             // the factor, in drawing units
-    kKvGiViewportScale = 1,          // the factor in pixels (in drawing units at the origin's depth)
-    kKvGiScreenScale = 2,            // the factor in screen pixels
+    kKvGiWorldScale = 0,             // x drawing units
+    kKvGiViewportScale = 1,          // x pixels (in drawing units at the origin's depth)
+    kKvGiScreenScale = 2,            // x screen pixels
     kKvGiViewportRelativeScale = 3,  // min(x * view width, y * view height) at the origin's depth
 };
 
