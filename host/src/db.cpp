@@ -26,6 +26,10 @@ DRAXEL_DEFINE_CLASS(KvDbEntity, KvDbObject)
 DRAXEL_DEFINE_CLASS(KvDbBlockTableRecord, KvDbObject)
 DRAXEL_DEFINE_CLASS(KvDbDictionary, KvDbObject)
 
+uint32_t KvDbEntity::setAttributes(KvGiDrawableTraits*) { return 0; }
+bool KvDbEntity::worldDraw(KvGiWorldDraw*) { return true; }
+void KvDbEntity::viewportDraw(KvGiViewportDraw*) {}
+
 KvDbObject::KvDbObject() = default;
 KvDbObject::~KvDbObject() = default;
 

@@ -8,6 +8,9 @@
 
 using namespace draxel_host;
 
+void draxelCreateDocumentViewports(KvApDocument* doc);
+void draxelDestroyDocumentViewports(KvApDocument* doc);
+
 struct KvApDocument::Impl {
     explicit Impl(KvDbDatabase* db) : transactions(db) {}
     KvApTransactionManager transactions;
@@ -140,6 +143,7 @@ KvApDocument* newDocument(const KvString& name) {
     KvApDocument* raw = doc.get();
     for (auto* r : reactorsCopy()) r->documentCreateStarted(raw);
     s.documents.push_back(std::move(doc));
+    draxelCreateDocumentViewports(raw);
     for (auto* r : reactorsCopy()) r->documentCreated(raw);
     kvDocManagerPtr()->activateDocument(raw);
     return raw;
@@ -150,6 +154,7 @@ void closeDocument(KvApDocument* doc) {
     auto it = std::find_if(s.documents.begin(), s.documents.end(), [&](auto& d) { return d.get() == doc; });
     if (it == s.documents.end()) return;
     for (auto* r : reactorsCopy()) r->documentToBeDestroyed(doc);
+    draxelDestroyDocumentViewports(doc);
     KvString name = doc->fileName();
     std::unique_ptr<KvApDocument> owned = std::move(*it);
     s.documents.erase(it);

@@ -22,7 +22,23 @@ double KvDbGeoData::northDirection() const {
     return std::atan2(m_northVector.x, m_northVector.y);
 }
 
-double KvDbGeoData::horizontalUnitScale() const { return kvdbUnitsToMetres(m_horizontalUnits); }
+double KvDbGeoData::horizontalUnitScale() const {
+    return m_horizontalScale >= 0 ? m_horizontalScale : kvdbUnitsToMetres(m_horizontalUnits);
+}
+
+Drxl::ErrorStatus KvDbGeoData::setHorizontalUnitScale(double scale) {
+    assertWriteEnabled();
+    if (!std::isfinite(scale) || scale < 0) return Drxl::eInvalidInput;
+    m_horizontalScale = scale;
+    return Drxl::eOk;
+}
+
+Drxl::ErrorStatus KvDbGeoData::setHorizontalUnits(int units) {
+    assertWriteEnabled();
+    m_horizontalUnits = units;
+    m_horizontalScale = -1;
+    return Drxl::eOk;
+}
 double KvDbGeoData::verticalUnitScale() const { return kvdbUnitsToMetres(m_verticalUnits); }
 
 #define GEO_SETTER(Name, Type, Field) \
@@ -34,7 +50,6 @@ double KvDbGeoData::verticalUnitScale() const { return kvdbUnitsToMetres(m_verti
 
 GEO_SETTER(setBlockTableRecordId, KvDbObjectId, m_block)
 GEO_SETTER(setCoordinateType, int, m_coordinateType)
-GEO_SETTER(setHorizontalUnits, int, m_horizontalUnits)
 GEO_SETTER(setVerticalUnits, int, m_verticalUnits)
 GEO_SETTER(setDesignPoint, const KvGePoint3d&, m_designPoint)
 GEO_SETTER(setReferencePoint, const KvGePoint3d&, m_referencePoint)

@@ -45,9 +45,13 @@ void GeoMapImp::setImage(const KvGiImageBGRA32& image, const KvGePoint3d& origin
     m_height = height;
 }
 
+// The outline is kept as a closed loop (first point repeated), as the vertices query answers
+// it: four corners give five points.
 bool GeoMapImp::setBoundary(const KvArray<KvGePoint3d>& points) {
-    if (points.size() < 3) return false;
+    bool closed = points.size() > 1 && points.front() == points.back();
+    if (points.size() - (closed ? 1 : 0) < 3) return false;
     m_boundary = points;
+    if (!(m_boundary.front() == m_boundary.back())) m_boundary.push_back(m_boundary.front());
     return true;
 }
 

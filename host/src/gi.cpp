@@ -4,7 +4,9 @@ KvRxClass* KvGiDrawable::desc() {
     static KvRxClass cls(L"KvGiDrawable", KvRxObject::desc(), 0, 0, 0, nullptr, L"", L"");
     return &cls;
 }
-KvGiDrawable::~KvGiDrawable() = default;
+void draxelDrawableDestroyed(const KvGiDrawable* drawable);
+
+KvGiDrawable::~KvGiDrawable() { draxelDrawableDestroyed(this); }
 KvRxClass* KvGiDrawable::isA() const { return desc(); }
 KvRxObject* KvGiDrawable::clone() const { return nullptr; }
 Drxl::ErrorStatus KvGiDrawable::copyFrom(const KvRxObject*) { return Drxl::eNotApplicable; }

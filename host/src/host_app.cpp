@@ -4,8 +4,10 @@
 #include "draxel/editor.h"
 #include "draxel/geo_data.h"
 #include "draxel/geo_map.h"
+#include "draxel/db_line.h"
 #include "draxel/gi.h"
 #include "draxel/host_app.h"
+#include "draxel/layout.h"
 #include "draxel/sortents.h"
 #include "draxel_testing/prompts.h"
 #include "host_state.h"
@@ -24,7 +26,9 @@ std::vector<KvRxClass*> draxel_host::hostClasses() {
             KvDbEntity::desc(),     KvDbBlockTableRecord::desc(), KvDbDictionary::desc(),
             KvDbGeoData::desc(),    KvEditorReactor::desc(),   KvEditorReactor2::desc(),
             KvEditorReactor3::desc(), KvApDocManagerReactor::desc(), KvGiDrawable::desc(),
-            KvEdInputPointMonitor::desc(), KvDbSortentsTable::desc()};
+            KvEdInputPointMonitor::desc(), KvDbSortentsTable::desc(),
+            KvDbLayout::desc(), KvDbViewport::desc(), KvDbViewportTableRecord::desc(), KvDbVXTableRecord::desc(),
+            KvDbLine::desc()};
 }
 
 void draxelShutdownModules();
@@ -37,6 +41,8 @@ void draxelResetStatusBar();
 void draxelResetWebServices();
 void draxelResetDroppedTasks();
 void draxelResetFileDialogs();
+void draxelBindViewportVariables();
+void draxelResetGraphics();
 
 namespace draxel_testing {
 
@@ -52,6 +58,7 @@ void startHost(const HostOptions& options) {
     s.mainThread = std::this_thread::get_id();
     resetFrameworkObjects();
     installSystemVariables();
+    draxelBindViewportVariables();
     kvrxDynamicLinker();
     KvEdCommandStack::get();
     KvEditor::get();
@@ -90,6 +97,7 @@ void stopHost() {
     draxelResetDroppedTasks();
     draxel_testing::clearPromptsAsked();
     draxelResetFileDialogs();
+    draxelResetGraphics();
     resetFrameworkObjects();
     {
         std::lock_guard lock(s.transcriptMutex);

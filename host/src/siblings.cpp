@@ -16,6 +16,8 @@ bool draxelLoadSceneUi();
 void draxelUnloadSceneUi();
 bool draxelLoadSceneOe();
 void draxelUnloadSceneOe();
+bool draxelLoadViewTools();
+void draxelUnloadViewTools();
 
 namespace {
 
@@ -107,7 +109,7 @@ const std::map<KvString, BuiltIn>& builtIns() {
         {L"kvgeolocationoe.kcm", {loadOe, unloadOe}},
         {L"kvsceneui.pgx", {draxelLoadSceneUi, draxelUnloadSceneUi}},
         {L"kvsceneoe.odm", {draxelLoadSceneOe, draxelUnloadSceneOe}},
-        {L"kvvmtools.kcm", {loadNothing, unloadNothing}},
+        {L"kvvmtools.kcm", {draxelLoadViewTools, draxelUnloadViewTools}},
     };
     return table;
 }

@@ -26,10 +26,27 @@ void notifyChanged(const KvString& name, bool success) {
 KvRxVariable::KvRxVariable(const KvString& name, KvResBuf value, bool readOnly)
     : m_name(name), m_value(std::move(value)), m_readOnly(readOnly) {}
 
+const KvResBuf& KvRxVariable::value() const {
+    if (m_binding.get) m_value = m_binding.get();
+    return m_value;
+}
+
+void KvRxVariable::forceValue(const KvResBuf& value) {
+    if (m_binding.set) {
+        m_binding.set(value);
+    } else {
+        m_value = value;
+    }
+}
+
 int KvRxVariable::setValue(const KvResBuf& value, void*) {
     for (KvEditorReactor* r : std::vector<KvEditorReactor*>(state().editorReactors)) r->sysVarWillChange(m_name.c_str());
     bool ok = !m_readOnly && value.restype == m_value.restype;
-    if (ok) m_value = value;
+    if (ok && m_binding.set) {
+        ok = m_binding.set(value);
+    } else if (ok) {
+        m_value = value;
+    }
     // The single-document switch is announced under its internal name.
     notifyChanged(lower(m_name) == L"sdi" ? KvString(L"*SDI") : m_name, ok);
     return ok ? RTNORM : RTERROR;

@@ -172,12 +172,12 @@ bool KvGeoDocInfo::updateBoundary() {
         outline.emplace_back(world.x, world.y);
     }
     csBoundary = std::move(boundary);
-    clipBoundary.outline = std::move(outline);
-    clipBoundary.normal = geo->upDirection();
-    clipBoundary.point = KvGePoint3d::kOrigin;
-    clipBoundary.inverseBlockTransform = KvGeMatrix3d();
-    clipBoundary.clipFront = clipBoundary.clipBack = clipBoundary.drawBoundary = false;
-    clipBoundary.toClipSpace = KvGeMatrix3d::translation(KvGeVector3d(0, 0, -geo->designPoint().z));
+    clipBoundary.m_aptPoints = std::move(outline);
+    clipBoundary.m_vNormal = geo->upDirection();
+    clipBoundary.m_ptPoint = KvGePoint3d::kOrigin;
+    clipBoundary.m_xInverseBlockRefXForm = KvGeMatrix3d();
+    clipBoundary.m_bClippingFront = clipBoundary.m_bClippingBack = clipBoundary.m_bDrawBoundary = false;
+    clipBoundary.m_xToClipSpace = KvGeMatrix3d::translation(KvGeVector3d(0, 0, -geo->designPoint().z));
     lonLatMin = low;
     lonLatMax = high;
     return true;

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "draxel/clip_boundary.h"
+#include "draxel/gi_draw.h"
 #include "draxel/db.h"
 #include "draxel/documents.h"
 #include "draxel/ge.h"

@@ -132,7 +132,7 @@ TEST_F(DocInfoTest, TheSharedStateForgetsTheDrawingItServedBefore) {
         KvGeoDocInfo* shared = KvGeoDocInfo::get(next);
         EXPECT_EQ(shared, state);
         EXPECT_TRUE(shared->csBoundary.empty());
-        EXPECT_TRUE(shared->clipBoundary.outline.empty());
+        EXPECT_TRUE(shared->clipBoundary.m_aptPoints.empty());
         EXPECT_EQ(shared->lonLatMin, KvGePoint3d());
         EXPECT_EQ(shared->lonLatMax, KvGePoint3d());
         KvDbObjectId backup;
@@ -152,10 +152,10 @@ TEST_F(DocInfoTest, TheSharedStateForgetsTheDrawingItServedBefore) {
 
 TEST_F(DocInfoTest, TheBoundaryOfAUtmDrawingFollowsTheZonesAreaOfUse) {
     KvGeoDocInfo* state = KvGeoDocInfo::get(kvCurDoc());
-    state->clipBoundary.outline = {{1, 2}};
+    state->clipBoundary.m_aptPoints = {{1, 2}};
     ASSERT_TRUE(state->updateBoundary()) << "no geographic data";
     EXPECT_TRUE(state->csBoundary.empty());
-    EXPECT_EQ(state->clipBoundary.outline.size(), 1u) << "the outline keeps its points";
+    EXPECT_EQ(state->clipBoundary.m_aptPoints.size(), 1u) << "the outline keeps its points";
 
     addUtmGeoData();
     ASSERT_TRUE(state->updateBoundary());
@@ -164,7 +164,7 @@ TEST_F(DocInfoTest, TheBoundaryOfAUtmDrawingFollowsTheZonesAreaOfUse) {
     EXPECT_NEAR(state->lonLatMax.x, 17.99, 1e-9);
     EXPECT_NEAR(state->lonLatMax.y, 83.99, 1e-9);
     ASSERT_EQ(state->csBoundary.size(), 36u);
-    ASSERT_EQ(state->clipBoundary.outline.size(), 36u);
+    ASSERT_EQ(state->clipBoundary.m_aptPoints.size(), 36u);
 
     KvDbObjectPointer<KvDbGeoData> geo(kvdbWorkingDatabase()->geoDataObjectId(), KvDb::kForRead);
     ASSERT_TRUE(geo);
@@ -174,7 +174,7 @@ TEST_F(DocInfoTest, TheBoundaryOfAUtmDrawingFollowsTheZonesAreaOfUse) {
     for (size_t i = 0; i < 36; ++i) {
         SCOPED_TRACE(i);
         const KvGePoint3d& p = state->csBoundary[i];
-        EXPECT_EQ(state->clipBoundary.outline[i], KvGePoint2d(p.x, p.y));
+        EXPECT_EQ(state->clipBoundary.m_aptPoints[i], KvGePoint2d(p.x, p.y));
         KvGePoint3d ll;
         ASSERT_EQ(geo->transformToLonLatAlt(p, ll), Drxl::eOk);
         const double t = static_cast<double>(i % 9) / 9.0;
@@ -188,11 +188,11 @@ TEST_F(DocInfoTest, TheBoundaryOfAUtmDrawingFollowsTheZonesAreaOfUse) {
         EXPECT_NEAR(ll.x, expected.x, 1e-6);
         EXPECT_NEAR(ll.y, expected.y, 1e-6);
     }
-    EXPECT_EQ(state->clipBoundary.normal, KvGeVector3d(0, 0, 1));
-    EXPECT_EQ(state->clipBoundary.point, KvGePoint3d::kOrigin);
-    EXPECT_EQ(state->clipBoundary.toClipSpace, KvGeMatrix3d::translation(KvGeVector3d(0, 0, -5)));
-    EXPECT_TRUE(state->clipBoundary.inverseBlockTransform.isIdentity());
-    EXPECT_FALSE(state->clipBoundary.clipFront || state->clipBoundary.clipBack || state->clipBoundary.drawBoundary);
+    EXPECT_EQ(state->clipBoundary.m_vNormal, KvGeVector3d(0, 0, 1));
+    EXPECT_EQ(state->clipBoundary.m_ptPoint, KvGePoint3d::kOrigin);
+    EXPECT_EQ(state->clipBoundary.m_xToClipSpace, KvGeMatrix3d::translation(KvGeVector3d(0, 0, -5)));
+    EXPECT_TRUE(state->clipBoundary.m_xInverseBlockRefXForm.isIdentity());
+    EXPECT_FALSE(state->clipBoundary.m_bClippingFront || state->clipBoundary.m_bClippingBack || state->clipBoundary.m_bDrawBoundary);
 }
 
 TEST_F(DocInfoTest, ABoundaryThatCannotBeWorkedOutLeavesTheStateAsItWas) {
@@ -209,7 +209,7 @@ TEST_F(DocInfoTest, ABoundaryThatCannotBeWorkedOutLeavesTheStateAsItWas) {
         }
         EXPECT_FALSE(state->updateBoundary());
         EXPECT_EQ(state->csBoundary, before.csBoundary);
-        EXPECT_EQ(state->clipBoundary.outline, before.clipBoundary.outline);
+        EXPECT_EQ(state->clipBoundary.m_aptPoints, before.clipBoundary.m_aptPoints);
         EXPECT_EQ(state->lonLatMin, before.lonLatMin);
         EXPECT_EQ(state->lonLatMax, before.lonLatMax);
     }

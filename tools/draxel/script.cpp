@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "directives_files.h"
+#include "directives_graphics.h"
 #include "directives_helpers.h"
 #include "directives_network.h"
 #include "directives_sensing.h"
@@ -12,6 +13,7 @@
 #include "draxel/documents.h"
 #include "draxel/editor.h"
 #include "draxel/sysvars.h"
+#include "draxel_testing/graphics.h"
 #include "draxel_testing/host_testing.h"
 #include "platform/utf8.h"
 
@@ -99,6 +101,7 @@ Session::Session(std::istream& in, bool interactive) : m_in(in), m_interactive(i
     addHelperDirectives(*this);
     addStatusBarDirectives(*this);
     addFileDirectives(*this);
+    addGraphicsDirectives(*this);
 }
 
 void Session::addDirective(const std::wstring& name, const std::wstring& help, Directive fn) {
@@ -162,6 +165,9 @@ std::wstring leakReport() {
     if (draxel_testing::postedTaskCount() || draxel_testing::tasksDroppedAtShutdown())
         report += L"  tasks still posted to the run loop\n";
     for (const KvString& m : kvrxDynamicLinker()->loadedModules()) report += L"  module " + m + L"\n";
+    for (const auto& t : draxel_testing::takeStaleTransients())
+        report += L"  transient of a destroyed " + platform::fromUtf8(t.className) + L" in viewport " +
+                  std::to_wstring(t.viewportNumber) + L"\n";
     return report;
 }
 

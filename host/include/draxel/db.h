@@ -146,6 +146,10 @@ private:
     Drxl::ErrorStatus m_status = Drxl::eNullObjectId;
 };
 
+class KvGiDrawableTraits;
+class KvGiWorldDraw;
+class KvGiViewportDraw;
+
 class DRAXEL_API KvDbEntity : public KvDbObject {
 public:
     static KvRxClass* desc();
@@ -153,6 +157,13 @@ public:
     KvDbObjectId blockId() const { return ownerId(); }
     KvDbObjectId layerId() const { return m_layer; }
     void setLayer(KvDbObjectId layer) { m_layer = layer; }
+
+    // Drawing, as for a drawable (draxel/gi_draw.h): the renderer sets the traits, asks for the
+    // world draw and, when that answers false, for a draw per viewport. By default an entity
+    // draws nothing.
+    virtual uint32_t setAttributes(KvGiDrawableTraits* traits);
+    virtual bool worldDraw(KvGiWorldDraw* wd);
+    virtual void viewportDraw(KvGiViewportDraw* vd);
 
 private:
     KvDbObjectId m_layer;

@@ -99,6 +99,11 @@ public:
     virtual void modelessOperationEnded(const wchar_t* contextStr) {}
     virtual void sysVarChanged(const wchar_t* varName, bool success) {}
     virtual void sysVarWillChange(const wchar_t* varName) {}
+    // Another layout (or model space, "Model") is shown now.
+    virtual void layoutSwitched(const wchar_t* newLayoutName) {}
+    // A view of the working drawing changed (pan, zoom, orbit, twist, projection).
+    virtual void viewChanged() {}
+    virtual void layoutToBeSwitched(const wchar_t* oldLayoutName, const wchar_t* newLayoutName) {}
 };
 class DRAXEL_API KvEditorReactor2 : public KvEditorReactor {
 public:

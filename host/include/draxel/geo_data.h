@@ -42,6 +42,9 @@ public:
     Drxl::ErrorStatus setCoordinateSystem(const KvString& definition);
     Drxl::ErrorStatus setCoordinateType(int type);
     Drxl::ErrorStatus setHorizontalUnits(int units);
+    // Metres per drawing unit given outright (a negative or not finite scale is refused); the
+    // next setHorizontalUnits takes the unit's scale again.
+    Drxl::ErrorStatus setHorizontalUnitScale(double scale);
     Drxl::ErrorStatus setVerticalUnits(int units);
     Drxl::ErrorStatus setDesignPoint(const KvGePoint3d& p);
     Drxl::ErrorStatus setReferencePoint(const KvGePoint3d& p);
@@ -69,6 +72,7 @@ private:
     KvGeVector3d m_upDirection{0, 0, 1};
     KvGeVector3d m_northVector{0, 1, 0};
     int m_horizontalUnits = 0, m_verticalUnits = 0, m_coordinateType = kCoordTypUnknown;
+    double m_horizontalScale = -1;  // given outright when not negative
     KvString m_csId, m_csDefinition;
     bool m_seaLevelCorrection = false;
     int m_scaleEstimation = kScaleEstMethodNone;

@@ -8,10 +8,10 @@
 #include "draxel/db.h"
 #include "draxel/rx.h"
 
-// Drawing contexts and graphics-system objects of the host.
-class KvGiWorldDraw {};
-class KvGiViewportDraw {};
-class KvGiDrawableTraits {};
+// Drawing contexts (draxel/gi_draw.h) and graphics-system objects of the host.
+class KvGiWorldDraw;
+class KvGiViewportDraw;
+class KvGiDrawableTraits;
 class KvGsNode;
 class KvGiDrawStream;
 

@@ -2,6 +2,7 @@
 // System variables: typed values by name, read with kvedGetVar and changed through the
 // variables dictionary, with change notifications to the editor reactors.
 
+#include <functional>
 #include <optional>
 
 #include "draxel/ge.h"
@@ -34,18 +35,26 @@ public:
     KvRxVariable(const KvString& name, KvResBuf value, bool readOnly);
     const KvString& name() const { return m_name; }
     bool isReadOnly() const { return m_readOnly; }
-    const KvResBuf& value() const { return m_value; }
+    const KvResBuf& value() const;
     // Sets the value, notifying the editor reactors; owner is the setting module (may be null).
     // Answers RTNORM when the host accepted the value.
     int setValue(const KvResBuf& value, void* owner = nullptr);
 
     // Host internals: set without notification or read-only check.
-    void forceValue(const KvResBuf& value) { m_value = value; }
+    void forceValue(const KvResBuf& value);
+    // Host internals: a variable whose value belongs to a drawing or a viewport reads and
+    // writes it through these (set answers whether the value was taken).
+    struct Binding {
+        std::function<KvResBuf()> get;
+        std::function<bool(const KvResBuf&)> set;
+    };
+    void bind(Binding binding) { m_binding = std::move(binding); }
 
 private:
     KvString m_name;
-    KvResBuf m_value;
+    mutable KvResBuf m_value;
     bool m_readOnly;
+    Binding m_binding;
 };
 
 class DRAXEL_API KvRxVariablesDictionary : public KvRxObject {

@@ -1,0 +1,57 @@
+// The host's line entity.
+
+#include "draxel/db_line.h"
+
+#include "draxel/layout.h"
+#include "draxel_testing/graphics.h"
+#include "host_state.h"
+
+DRAXEL_DEFINE_CLASS(KvDbLine, KvDbEntity)
+
+Drxl::ErrorStatus KvDbLine::setStartPoint(const KvGePoint3d& p) {
+    assertWriteEnabled();
+    m_start = p;
+    return Drxl::eOk;
+}
+
+Drxl::ErrorStatus KvDbLine::setEndPoint(const KvGePoint3d& p) {
+    assertWriteEnabled();
+    m_end = p;
+    return Drxl::eOk;
+}
+
+Drxl::ErrorStatus KvDbLine::setColor(const KvCmEntityColor& color) {
+    assertWriteEnabled();
+    m_color = color;
+    return Drxl::eOk;
+}
+
+bool KvDbLine::worldDraw(KvGiWorldDraw* wd) {
+    if (!wd) return true;
+    wd->subEntityTraits().setTrueColor(m_color);
+    KvGePoint3d pts[2] = {m_start, m_end};
+    wd->geometry().polyline(2, pts);
+    return true;
+}
+
+namespace draxel_testing {
+
+KvDbObjectId addLine(const KvGePoint3d& start, const KvGePoint3d& end, const KvCmEntityColor& color, bool paper) {
+    KvDbDatabase* db = kvdbWorkingDatabase();
+    if (!db) return KvDbObjectId();
+    KvDbObjectId blockId = paper ? KvDbLayoutManager::get()->getActiveLayoutBTRId() : db->modelSpaceId();
+    if (paper && blockId == db->modelSpaceId()) return KvDbObjectId();
+    KvDbObjectPointer<KvDbBlockTableRecord> block(blockId, KvDb::kForWrite);
+    if (!block) return KvDbObjectId();
+    auto* line = new KvDbLine(start, end);
+    line->setColor(color);
+    KvDbObjectId id;
+    if (block->appendKvDbEntity(id, line) != Drxl::eOk) {
+        delete line;
+        return KvDbObjectId();
+    }
+    line->close();
+    return id;
+}
+
+}  // namespace draxel_testing
