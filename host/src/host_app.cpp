@@ -36,6 +36,7 @@ void draxelResetProgressMeters();
 void draxelResetStatusBar();
 void draxelResetWebServices();
 void draxelResetDroppedTasks();
+void draxelResetHostServices();
 
 namespace draxel_testing {
 
@@ -87,6 +88,7 @@ void stopHost() {
     draxelResetStatusBar();
     draxelResetWebServices();
     draxelResetDroppedTasks();
+    draxelResetHostServices();
     draxel_testing::clearPromptsAsked();
     resetFrameworkObjects();
     {

@@ -16,6 +16,8 @@ bool draxelLoadSceneUi();
 void draxelUnloadSceneUi();
 bool draxelLoadSceneOe();
 void draxelUnloadSceneOe();
+bool draxelLoadBlockEditor();
+void draxelUnloadBlockEditor();
 
 namespace {
 
@@ -95,6 +97,8 @@ void registerOeClasses();
 void unregisterOeClasses();
 
 bool loadOe() {
+    // Its process flags are those of this load of it.
+    KvGeoMapUtil::setHasRunCanUseMaps(false);
     registerOeClasses();
     return true;
 }
@@ -103,7 +107,7 @@ void unloadOe() { unregisterOeClasses(); }
 const std::map<KvString, BuiltIn>& builtIns() {
     static const std::map<KvString, BuiltIn> table = {
         {L"kvquillon.pgx", {loadQuillon, unloadQuillon}},
-        {L"kvostrel.pgx", {loadNothing, unloadNothing}},
+        {L"kvostrel.pgx", {draxelLoadBlockEditor, draxelUnloadBlockEditor}},
         {L"kvgeolocationoe.kcm", {loadOe, unloadOe}},
         {L"kvsceneui.pgx", {draxelLoadSceneUi, draxelUnloadSceneUi}},
         {L"kvsceneoe.odm", {draxelLoadSceneOe, draxelUnloadSceneOe}},

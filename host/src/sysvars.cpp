@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "drawing_settings.h"
 #include "host_state.h"
 
 using namespace draxel_host;
@@ -29,6 +30,10 @@ KvRxVariable::KvRxVariable(const KvString& name, KvResBuf value, bool readOnly)
 int KvRxVariable::setValue(const KvResBuf& value, void*) {
     for (KvEditorReactor* r : std::vector<KvEditorReactor*>(state().editorReactors)) r->sysVarWillChange(m_name.c_str());
     bool ok = !m_readOnly && value.restype == m_value.restype;
+    // A value the working drawing keeps goes into the drawing.
+    if (ok) {
+        if (std::optional<int> written = writeDrawingVariable(m_name, value)) ok = *written == RTNORM;
+    }
     if (ok) m_value = value;
     // The single-document switch is announced under its internal name.
     notifyChanged(lower(m_name) == L"sdi" ? KvString(L"*SDI") : m_name, ok);
@@ -61,7 +66,7 @@ int kvedGetVar(const wchar_t* name, KvResBuf* value) {
     if (!name || !value) return RTERROR;
     KvRxVariable* v = KvRxVariablesDictionary::get()->getVariable(name);
     if (!v) return RTERROR;
-    *value = v->value();
+    if (!readDrawingVariable(v->name(), *value)) *value = v->value();
     return RTNORM;
 }
 

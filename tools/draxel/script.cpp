@@ -4,9 +4,11 @@
 #include <iostream>
 #include <sstream>
 
+#include "directives_drawing.h"
 #include "directives_helpers.h"
 #include "directives_network.h"
 #include "directives_sensing.h"
+#include "directives_signin.h"
 #include "directives_statusbar.h"
 #include "draxel/documents.h"
 #include "draxel/editor.h"
@@ -97,6 +99,8 @@ Session::Session(std::istream& in, bool interactive) : m_in(in), m_interactive(i
     addNetworkDirectives(*this);
     addHelperDirectives(*this);
     addStatusBarDirectives(*this);
+    addSignInDirectives(*this);
+    addDrawingDirectives(*this);
 }
 
 void Session::addDirective(const std::wstring& name, const std::wstring& help, Directive fn) {
