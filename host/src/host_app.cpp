@@ -1,12 +1,15 @@
 // Application services, the host's class list and its start and stop.
 
+#include "draxel/context_menus.h"
 #include "draxel/documents.h"
 #include "draxel/editor.h"
 #include "draxel/geo_data.h"
 #include "draxel/geo_map.h"
+#include "draxel/geo_marker.h"
 #include "draxel/gi.h"
 #include "draxel/host_app.h"
 #include "draxel/sortents.h"
+#include "draxel/symbol_tables.h"
 #include "draxel_testing/prompts.h"
 #include "host_state.h"
 
@@ -24,7 +27,10 @@ std::vector<KvRxClass*> draxel_host::hostClasses() {
             KvDbEntity::desc(),     KvDbBlockTableRecord::desc(), KvDbDictionary::desc(),
             KvDbGeoData::desc(),    KvEditorReactor::desc(),   KvEditorReactor2::desc(),
             KvEditorReactor3::desc(), KvApDocManagerReactor::desc(), KvGiDrawable::desc(),
-            KvEdInputPointMonitor::desc(), KvDbSortentsTable::desc()};
+            KvEdInputPointMonitor::desc(), KvDbSortentsTable::desc(), KvEdUIContext::desc(),
+            KvDbSymbolTableRecord::desc(), KvDbLayerTableRecord::desc(), KvDbTextStyleTableRecord::desc(),
+            KvDbSymbolTable::desc(), KvDbLayerTable::desc(), KvDbTextStyleTable::desc(),
+            KvDbMText::desc(), KvDbGeoPositionMarker::desc()};
 }
 
 void draxelShutdownModules();

@@ -4,9 +4,13 @@
 void draxelResetBlockEditor();
 void draxelResetCommandState();
 void draxelResetWaitCursor();
+void draxelResetContextMenus();
+void draxelResetMTextEditor();
 
 void draxelResetHostServices() {
     draxelResetCommandState();
     draxelResetBlockEditor();
     draxelResetWaitCursor();
+    draxelResetContextMenus();
+    draxelResetMTextEditor();
 }

@@ -6,6 +6,7 @@
 
 #include "directives_drawing.h"
 #include "directives_helpers.h"
+#include "directives_menus.h"
 #include "directives_network.h"
 #include "directives_sensing.h"
 #include "directives_signin.h"
@@ -101,6 +102,7 @@ Session::Session(std::istream& in, bool interactive) : m_in(in), m_interactive(i
     addStatusBarDirectives(*this);
     addSignInDirectives(*this);
     addDrawingDirectives(*this);
+    addMenuDirectives(*this);
 }
 
 void Session::addDirective(const std::wstring& name, const std::wstring& help, Directive fn) {
