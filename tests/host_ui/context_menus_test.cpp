@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,19 +19,12 @@
 #include "draxel_testing/editor_state.h"
 #include "draxel_testing/host_testing.h"
 #include "draxel_testing/map_images.h"
-#include "platform/dynlib.h"
+#include "support/module_resources.h"
 
 using draxel_testing::HostSession;
 
 namespace {
 
-struct Library {
-    Library() : handle(platform::loadLibrary(std::string(MAPPIX_BIN_DIR) + "/KvGeoLocationRes.dll")) {}
-    ~Library() {
-        if (handle) platform::freeLibrary(handle);
-    }
-    void* handle;
-};
 
 const KvString kMenuName = L"CONTEXT_MENU_GEOMAPIMAGE";
 const KvArray<KvGePoint3d> kCorners = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}};
@@ -76,11 +70,11 @@ std::vector<KvString> texts(const draxel_testing::ObjectMenuRecord& m) {
 }  // namespace
 
 TEST(MapImageMenuResource, TheMenuHasTheShapeTheModuleReliesOnAndItsIcons) {
-    Library lib;
-    ASSERT_NE(lib.handle, nullptr) << platform::lastLibraryError();
+    void* lib = mappix_test::moduleResourceLibrary();
+    ASSERT_NE(lib, nullptr);
     MvHostMenu menu;
-    ASSERT_TRUE(menu.load(lib.handle, kMenuName));
-    EXPECT_FALSE(MvHostMenu().load(lib.handle, L"CONTEXT_MENU_NONE"));
+    ASSERT_TRUE(menu.load(lib, kMenuName));
+    EXPECT_FALSE(MvHostMenu().load(lib, L"CONTEXT_MENU_NONE"));
     EXPECT_EQ(menu.getMenuItemCount(), 1);
 
     MvHostMenu popup, types, resolutions;
@@ -112,7 +106,7 @@ TEST(MapImageMenuResource, TheMenuHasTheShapeTheModuleReliesOnAndItsIcons) {
     std::vector<unsigned> icons{popup.handle()->item(0).icon};
     for (size_t i = 0; i < 3; ++i) icons.push_back(types.handle()->item(i).icon);
     for (unsigned icon : icons) {
-        std::unique_ptr<KvIcon, void (*)(KvIcon*)> loaded(kvLoadIcon(lib.handle, icon), kvDestroyIcon);
+        std::unique_ptr<KvIcon, void (*)(KvIcon*)> loaded(kvLoadIcon(lib, icon), kvDestroyIcon);
         ASSERT_NE(loaded, nullptr) << icon;
         EXPECT_EQ(loaded->width(), 16);
         EXPECT_EQ(loaded->pixels()[8 * 16 + 8] >> 24, 0xFFu);
@@ -132,15 +126,15 @@ TEST(MapImageMenuResource, TheMenuHasTheShapeTheModuleReliesOnAndItsIcons) {
 class ObjectContextMenuTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_NE(lib.handle, nullptr);
+        ASSERT_NE(lib, nullptr);
         ASSERT_TRUE(kvrxLoadModule(L"KvGeoLocationOE.kcm", false));
         ASSERT_TRUE(kvedAddObjectContextMenu(KvDbGeoMap::desc(), &context, this));
         map = draxel_testing::addMapImage(kAerial, kResolutionOptimal, 15, kCorners);
     }
     void TearDown() override { kvedRemoveObjectContextMenu(KvDbGeoMap::desc(), &context); }
     HostSession host;
-    Library lib;
-    Context context{lib.handle};
+    void* lib = mappix_test::moduleResourceLibrary();
+    Context context{lib};
     KvDbObjectId map;
 };
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <unistd.h>
 
@@ -201,7 +202,9 @@ TEST_F(AccessGateTest, TheNoticesLinksOpenInTheBrowserAndTheAnswerStands) {
     ASSERT_TRUE(notice.load(KV_TASK_DIALOG_FILE, kNotice));
     const auto links = notice.hyperlinks();
     ASSERT_EQ(links.size(), 2u);
-    std::string expected;
-    for (size_t i : {1u, 0u}) expected += std::string(links[i].begin(), links[i].end()) + "\n";
-    EXPECT_EQ(opened.str(), expected);
+    // Each opens in its own opener process, so they may finish in either order.
+    std::multiset<std::string> lines, expected;
+    for (std::string line; std::getline(opened, line);) lines.insert(line);
+    for (const KvString& link : links) expected.insert(std::string(link.begin(), link.end()));
+    EXPECT_EQ(lines, expected);
 }

@@ -105,6 +105,15 @@ Session::Session(std::istream& in, bool interactive) : m_in(in), m_interactive(i
     addMenuDirectives(*this);
 }
 
+bool eitherWord(const std::wstring& args, const wchar_t* first, const wchar_t* second, bool& isFirst) {
+    if (args == first || args == second) {
+        isFirst = args == first;
+        return true;
+    }
+    kvutPrintf(L"\nExpected \"%s\" or \"%s\", got \"%s\".\n", first, second, args.c_str());
+    return false;
+}
+
 void Session::addDirective(const std::wstring& name, const std::wstring& help, Directive fn) {
     m_directives[name] = {help, std::move(fn)};
 }
