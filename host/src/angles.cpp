@@ -7,6 +7,7 @@
 
 #include "draxel/sysvars.h"
 #include "draxel/units.h"
+#include "drawing_settings.h"
 
 namespace {
 
@@ -55,12 +56,12 @@ std::optional<double> withSuffix(const wchar_t* p, wchar_t suffix) {
 
 }  // namespace
 
-double typedAngleToDirection(double typedRadians) {
+double draxel_host::typedAngleToDirection(double typedRadians) {
     const double base = angleVariable(L"ANGBASE");
     return base + (angleVariable(L"ANGDIR") != 0 ? -typedRadians : typedRadians);
 }
 
-double directionToTypedAngle(double directionRadians) {
+double draxel_host::directionToTypedAngle(double directionRadians) {
     const double relative = directionRadians - angleVariable(L"ANGBASE");
     return angleVariable(L"ANGDIR") != 0 ? -relative : relative;
 }
@@ -93,6 +94,6 @@ int kvdbRawAngToF(const wchar_t* text, int unit, double* value) {
         default: return RTERROR;
     }
     if (!radians) return RTERROR;
-    *value = typedAngleToDirection(sign * *radians);
+    *value = draxel_host::typedAngleToDirection(sign * *radians);
     return RTNORM;
 }

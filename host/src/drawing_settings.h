@@ -19,6 +19,10 @@ bool readDrawingVariable(const KvString& name, KvResBuf& value);
 // Writes such a value into the working drawing: RTNORM, RTERROR for a value of the wrong type;
 // nothing (no value) for another name or without a drawing.
 std::optional<int> writeDrawingVariable(const KvString& name, const KvResBuf& value);
+// A typed angle (radians, from "ANGBASE" in the sense of "ANGDIR") as the direction it names
+// (counterclockwise from X), and back.
+double typedAngleToDirection(double typedRadians);
+double directionToTypedAngle(double directionRadians);
 // The current UCS of a drawing (identity for none).
 KvGeMatrix3d ucsToWorldOf(KvDbDatabase* db);
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "draxel/editor.h"
-#include "draxel/units.h"
 #include "draxel_testing/prompts.h"
 #include "command_run.h"
+#include "drawing_settings.h"
 #include "host_state.h"
 #include "undo_internal.h"
 

@@ -46,6 +46,7 @@ bool KvDbSymbolTable::has(const KvString& name) const {
 }
 
 Drxl::ErrorStatus KvDbSymbolTable::add(KvDbObjectId& id, KvDbSymbolTableRecord* record) {
+    if (!database()) return Drxl::eNoDatabase;
     if (!isWriteEnabled()) return Drxl::eWasNotOpenForWrite;
     if (!record || record->getName().empty() || !holds(record)) return Drxl::eInvalidInput;
     if (!record->objectId().isNull()) return Drxl::eAlreadyInDb;

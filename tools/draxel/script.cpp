@@ -14,7 +14,9 @@
 #include "draxel/documents.h"
 #include "draxel/editor.h"
 #include "draxel/sysvars.h"
+#include "draxel_testing/context_menus.h"
 #include "draxel_testing/host_testing.h"
+#include "draxel_testing/web_services.h"
 #include "platform/utf8.h"
 
 namespace draxel_cli {
@@ -172,6 +174,8 @@ std::wstring leakReport() {
     for (auto& [name, obj] : kvrxServiceDictionary()->entries()) report += L"  service " + name + L"\n";
     if (!KvEditor::get()->reactors().empty()) report += L"  editor reactors still attached\n";
     if (!kvDocManagerPtr()->reactors().empty()) report += L"  document-manager reactors still attached\n";
+    if (draxel_testing::signInObserverCount()) report += L"  sign-in observers still attached\n";
+    if (draxel_testing::objectContextMenuCount()) report += L"  object context menus still attached\n";
     if (draxel_testing::postedTaskCount() || draxel_testing::tasksDroppedAtShutdown())
         report += L"  tasks still posted to the run loop\n";
     for (const KvString& m : kvrxDynamicLinker()->loadedModules()) report += L"  module " + m + L"\n";

@@ -18,6 +18,3 @@ DRAXEL_API int kvdbRToS(double value, int unit, int prec, wchar_t* str, size_t s
 // radians, counterclockwise from the X axis and not brought into one turn; RTERROR (value
 // untouched) for text that is not an angle of the mode.
 DRAXEL_API int kvdbRawAngToF(const wchar_t* text, int unit, double* value);
-// The same turn, both ways, for an angle already read as a number (radians).
-DRAXEL_API double typedAngleToDirection(double typedRadians);
-DRAXEL_API double directionToTypedAngle(double directionRadians);
