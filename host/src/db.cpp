@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "draxel/db.h"
+#include "drawing_settings.h"
 #include "host_state.h"
 #include "undo_internal.h"
 
@@ -49,6 +50,7 @@ Drxl::ErrorStatus KvDbObject::close() {
     if (isOpenForUndo(this)) return Drxl::eOk;
     if (m_writeOpen) {
         m_writeOpen = false;
+        m_neverClosed = false;
         subClose();
         if (KvDbDatabase* db = database()) {
             for (auto* r : std::vector<KvDbDatabaseReactor*>(db->impl().reactors)) r->objectModified(db, this);
@@ -136,6 +138,8 @@ Drxl::ErrorStatus KvDbBlockTableRecord::appendKvDbEntity(KvDbObjectId& id, KvDbE
     KvDbDatabase* db = database();
     if (!db) return Drxl::eNoDatabase;
     if (!isWriteEnabled()) return Drxl::eWasNotOpenForWrite;
+    // An entity is always on a layer: the current one unless it was given one.
+    if (entity && entity->layerId().isNull()) entity->setLayer(db->clayer());
     Drxl::ErrorStatus es = db->addKvDbObject(id, entity);
     if (es != Drxl::eOk) return es;
     entity->setOwnerId(objectId());
@@ -181,6 +185,7 @@ KvDbDatabase::KvDbDatabase() : m_impl(std::make_unique<Impl>()) {
     m_modelSpace = add(new KvDbBlockTableRecord(L"*Model_Space"));
     m_paperSpace = add(new KvDbBlockTableRecord(L"*Paper_Space"));
     m_nod = add(new KvDbDictionary());
+    createDrawingTables(*this);
     m_dbmod = 0;
 }
 
@@ -194,6 +199,7 @@ Drxl::ErrorStatus KvDbDatabase::addKvDbObject(KvDbObjectId& id, KvDbObject* obj)
     uint64_t handle = m_nextHandle++;
     obj->m_id = KvDbObjectId(this, handle);
     obj->m_writeOpen = true;
+    obj->m_neverClosed = true;
     m_objects[handle].reset(obj);
     id = obj->m_id;
     markModified();

@@ -13,6 +13,8 @@
 
 #include "draxel/editor.h"
 #include "draxel_testing/prompts.h"
+#include "command_run.h"
+#include "drawing_settings.h"
 #include "host_state.h"
 #include "undo_internal.h"
 
@@ -253,7 +255,12 @@ bool kvedRunCommand(const KvString& typed) {
         cmd = stack->lookupCmd(typed, false);
         if (!cmd) cmd = stack->lookupCmd(typed, true);
     }
-    if (!cmd) cmd = !typed.empty() && typed[0] == L'_' ? builtInCommand(typed.substr(1), true) : builtInCommand(typed, false);
+    if (!cmd) {
+        const bool global = !typed.empty() && typed[0] == L'_';
+        const KvString name = global ? typed.substr(1) : typed;
+        cmd = builtInCommand(name, global);
+        if (!cmd) cmd = plotBuiltInCommand(name, global);
+    }
     if (!cmd) {
         kvutPrintf(L"\nUnknown command \"%s\".\n", typed.c_str());
         return false;
@@ -268,10 +275,17 @@ bool kvedRunCommand(const KvString& typed) {
         return false;
     }
     if (!(flags & KvCmd::kUsePickSet)) s.pickfirst.clear();
-    const KvString global = cmd->globalName();
+    CommandRun run;
+    if (!beginCommandRun(cmd->globalName(), flags, run)) return false;
+    cmd->functionAddr()();
+    endCommandRun(run, draxel_testing::CommandEnd::kEnded);
+    return true;
+}
+
+bool draxel_host::beginCommandRun(const KvString& global, int32_t flags, CommandRun& run) {
+    State& s = state();
     KvApDocument* doc = s.current;
-    auto reactors = s.editorReactors;
-    for (KvEditorReactor* r : reactors) r->commandWillStart(global.c_str());
+    for (KvEditorReactor* r : std::vector<KvEditorReactor*>(s.editorReactors)) r->commandWillStart(global.c_str());
     // The command's own document lock; a reactor may veto it, which stops the command.
     if (doc) {
         Drxl::ErrorStatus es = kvDocManagerPtr()->lockDocument(doc, KvAp::kAutoWrite, global.c_str(), global.c_str());
@@ -285,15 +299,32 @@ bool kvedRunCommand(const KvString& typed) {
     // One undo step a command.
     KvDbDatabase* undoDb = doc && !(flags & KvCmd::kNoUndoMarker) ? doc->database() : nullptr;
     if (undoDb) beginUndoGroup(undoDb, global);
-    cmd->functionAddr()();
-    if (undoDb) endUndoGroup(undoDb);
+    run = {doc, global, undoDb};
+    return true;
+}
+
+void draxel_host::endCommandRun(const CommandRun& run, draxel_testing::CommandEnd how) {
+    State& s = state();
+    if (run.undoDb) endUndoGroup(run.undoDb);
     if (--s.commandDepth == 0) setCommandActiveBit(kCmdActiveCommand, false);
-    popRunningCommand(doc);
+    popRunningCommand(run.doc);
     // The command may have closed its document, or made another one current.
+    KvApDocument* doc = run.doc;
     const bool docOpen = std::any_of(s.documents.begin(), s.documents.end(), [&](auto& d) { return d.get() == doc; });
     if (doc && docOpen) kvDocManagerPtr()->unlockDocument(doc);
-    for (KvEditorReactor* r : std::vector<KvEditorReactor*>(s.editorReactors)) r->commandEnded(global.c_str());
-    return true;
+    const wchar_t* name = run.global.c_str();
+    for (KvEditorReactor* r : std::vector<KvEditorReactor*>(s.editorReactors)) {
+        switch (how) {
+            case draxel_testing::CommandEnd::kEnded: r->commandEnded(name); break;
+            case draxel_testing::CommandEnd::kCancelled: r->commandCancelled(name); break;
+            case draxel_testing::CommandEnd::kFailed: r->commandFailed(name); break;
+        }
+    }
+}
+
+std::vector<KvString> draxel_host::runningCommandsOf(const KvApDocument* doc) {
+    auto it = runningCommands().find(doc);
+    return it == runningCommands().end() ? std::vector<KvString>{} : it->second;
 }
 
 // ---------------------------------------------------------------- reactors
@@ -524,7 +555,7 @@ int askAngle(const ValuePrompt& p, double& radians) {
         std::vector<double> v;
         if (!parseNumbers(t, v)) return false;
         if (v.size() == 1) {
-            radians = v[0] * M_PI / 180.0;
+            radians = typedAngleToDirection(v[0] * M_PI / 180.0);
             return true;
         }
         if (v.size() >= 2 && basePoint) {
@@ -539,7 +570,7 @@ int askAngle(const ValuePrompt& p, double& radians) {
 KvString angleText(double radians) {
     KvResBuf prec;
     int decimals = kvedGetVar(L"AUPREC", &prec) == RTNORM ? std::clamp<int>(prec.rint, 0, 8) : 0;
-    double degrees = radians * 180.0 / M_PI;
+    double degrees = directionToTypedAngle(radians) * 180.0 / M_PI;
     if (std::abs(degrees) < 0.5 * std::pow(10.0, -decimals)) degrees = 0;  // no "-0"
     return kvutFormat(L"%.*f", decimals, degrees);
 }

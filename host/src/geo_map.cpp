@@ -5,6 +5,7 @@
 
 #include "draxel/documents.h"
 #include "draxel/geo_map.h"
+#include "draxel_testing/map_images.h"
 #include "host_state.h"
 
 using namespace draxel_host;
@@ -71,11 +72,18 @@ KvDbGeoMap::~KvDbGeoMap() = default;
 
 unsigned KvDbGeoMap::LOD() const { return m_imp.LOD(); }
 
+// A change of a map image in a drawing recaptures its picture, except while the change is
+// only previewed: hovering over a value must not download a map.
+void KvDbGeoMap::recaptureAfterChange() {
+    if (!database() || !g_geoEventReactor || g_geoEventReactor->isLivePreviewStarted()) return;
+    updateMapImage(0);
+}
+
 Drxl::ErrorStatus KvDbGeoMap::setMapType(KvGeoMapType type) {
     assertWriteEnabled();
     if (type < kAerial || type > kHybrid) return Drxl::eInvalidInput;
     m_type = type;
-    if (database()) updateMapImage(0);
+    recaptureAfterChange();
     return Drxl::eOk;
 }
 
@@ -83,14 +91,22 @@ Drxl::ErrorStatus KvDbGeoMap::setResolution(KvGeoMapResolution resolution) {
     assertWriteEnabled();
     if (resolution < kResolutionCoarse || resolution > kResolutionFiner) return Drxl::eInvalidInput;
     m_resolution = resolution;
-    if (database()) updateMapImage(0);
+    recaptureAfterChange();
     return Drxl::eOk;
 }
 
 int KvDbGeoMap::updateMapImage(int optimise) {
     if (!g_geoEventReactor) return 0;
     int flag = optimise;
-    return g_geoEventReactor->onMapImageUpdate(this, static_cast<int>(m_resolution), m_type, &flag) ? 1 : 0;
+    record(L"updateMapImage " + std::to_wstring(objectId().handle()) + L" " + std::to_wstring(optimise));
+    if (!g_geoEventReactor->onMapImageUpdate(this, static_cast<int>(m_resolution), m_type, &flag)) return 0;
+    // The reactor says it took the optimal resolution (asked for, or the only one the area
+    // allows): the object now has it.
+    if (flag != 0 && m_resolution != kResolutionOptimal && isWriteEnabled()) {
+        assertWriteEnabled();
+        m_resolution = kResolutionOptimal;
+    }
+    return 1;
 }
 
 Drxl::ErrorStatus KvDbGeoMap::getVertices(KvArray<KvGePoint3d>& vertices) const {
@@ -107,18 +123,22 @@ KvRxClass* KvDbGeoMapDef::desc() {
 }
 KvRxClass* KvDbGeoMapDef::isA() const { return desc(); }
 
-Drxl::ErrorStatus KvGeoMapUtil::createGeoMapDef(KvDbObjectId mapId, KvDbObjectId& defId, bool addToDb) {
+Drxl::ErrorStatus KvGeoMapUtil::createGeoMapDef(KvDbObjectId mapId, KvDbObjectId& defId, bool keepOpen) {
     KvDbDatabase* db = mapId.database();
     if (!db) return Drxl::eNoDatabase;
-    if (!addToDb) return Drxl::eOk;
+    KvDbObject* map = db->objectOf(mapId.handle());
+    if (!map || map->isErased() || !dynamic_cast<KvDbGeoMap*>(map)) return Drxl::eInvalidInput;
     auto* def = new KvDbGeoMapDef();
     def->setMapId(mapId);
-    Drxl::ErrorStatus es = db->addKvDbObject(defId, def);
+    KvDbObjectId id;
+    Drxl::ErrorStatus es = db->addKvDbObject(id, def);
     if (es != Drxl::eOk) {
         delete def;
         return es;
     }
-    def->close();
+    def->setOwnerId(mapId);
+    if (!keepOpen) def->close();
+    defId = id;
     return Drxl::eOk;
 }
 
@@ -148,3 +168,33 @@ void KvGeoEventReactorMgr::setGeoEventReactor(IKvGeoLocationEventReactor* reacto
 }
 
 IKvGeoLocationEventReactor* KvGeoEventReactorMgr::geoEventReactor() { return g_geoEventReactor; }
+
+namespace draxel_testing {
+
+KvDbObjectId addMapImage(KvGeoMapType type, KvGeoMapResolution resolution, unsigned level,
+                         const KvArray<KvGePoint3d>& corners, KvDbObjectId layer) {
+    KvDbDatabase* db = kvdbWorkingDatabase();
+    if (!db) return {};
+    KvDbObjectPointer<KvDbBlockTableRecord> space(db->modelSpaceId(), KvDb::kForWrite);
+    if (!space) return {};
+    auto* map = new KvDbGeoMap(type, resolution, level);
+    map->imp()->setBoundary(corners);
+    if (!layer.isNull()) map->setLayer(layer);
+    KvDbObjectId id;
+    if (space->appendKvDbEntity(id, map) != Drxl::eOk) {
+        delete map;
+        return {};
+    }
+    map->close();
+    return id;
+}
+
+MapImageUpdate requestMapImageUpdate(KvDbObjectId id, int optimise) {
+    MapImageUpdate result;
+    KvDbObjectPointer<KvDbGeoMap> map(id, KvDb::kForWrite);
+    result.open = map.openStatus();
+    if (map) result.answer = map->updateMapImage(optimise);
+    return result;
+}
+
+}  // namespace draxel_testing

@@ -1,14 +1,17 @@
 // Application services, the host's class list and its start and stop.
 
+#include "draxel/context_menus.h"
 #include "draxel/documents.h"
 #include "draxel/editor.h"
 #include "draxel/geo_data.h"
 #include "draxel/geo_map.h"
 #include "draxel/db_line.h"
+#include "draxel/geo_marker.h"
 #include "draxel/gi.h"
 #include "draxel/host_app.h"
 #include "draxel/layout.h"
 #include "draxel/sortents.h"
+#include "draxel/symbol_tables.h"
 #include "draxel_testing/prompts.h"
 #include "host_state.h"
 
@@ -28,7 +31,10 @@ std::vector<KvRxClass*> draxel_host::hostClasses() {
             KvEditorReactor3::desc(), KvApDocManagerReactor::desc(), KvGiDrawable::desc(),
             KvEdInputPointMonitor::desc(), KvDbSortentsTable::desc(),
             KvDbLayout::desc(), KvDbViewport::desc(), KvDbViewportTableRecord::desc(), KvDbVXTableRecord::desc(),
-            KvDbLine::desc()};
+            KvDbLine::desc(),       KvEdUIContext::desc(),
+            KvDbSymbolTableRecord::desc(), KvDbLayerTableRecord::desc(), KvDbTextStyleTableRecord::desc(),
+            KvDbSymbolTable::desc(), KvDbLayerTable::desc(), KvDbTextStyleTable::desc(),
+            KvDbMText::desc(), KvDbGeoPositionMarker::desc()};
 }
 
 void draxelShutdownModules();
@@ -42,7 +48,9 @@ void draxelResetWebServices();
 void draxelResetDroppedTasks();
 void draxelResetFileDialogs();
 void draxelBindViewportVariables();
+void draxelBindDrawingVariables();
 void draxelResetGraphics();
+void draxelResetHostServices();
 
 namespace draxel_testing {
 
@@ -59,6 +67,7 @@ void startHost(const HostOptions& options) {
     resetFrameworkObjects();
     installSystemVariables();
     draxelBindViewportVariables();
+    draxelBindDrawingVariables();
     kvrxDynamicLinker();
     KvEdCommandStack::get();
     KvEditor::get();
@@ -95,6 +104,7 @@ void stopHost() {
     draxelResetStatusBar();
     draxelResetWebServices();
     draxelResetDroppedTasks();
+    draxelResetHostServices();
     draxel_testing::clearPromptsAsked();
     draxelResetFileDialogs();
     draxelResetGraphics();

@@ -36,6 +36,49 @@ bool KvMenu::checkItem(unsigned id, bool checked) {
     return found;
 }
 
+KvMenu* KvMenu::findSubMenu(const KvString& name) const {
+    for (const Item& item : m_items) {
+        if (!item.subMenu) continue;
+        if (item.name == name) return item.subMenu.get();
+        if (KvMenu* deeper = item.subMenu->findSubMenu(name)) return deeper;
+    }
+    return nullptr;
+}
+
+const KvMenu::Item* KvMenu::findItem(unsigned id) const {
+    if (id == 0) return nullptr;
+    for (const Item& item : m_items) {
+        if (item.id == id) return &item;
+        if (item.subMenu)
+            if (const Item* deeper = item.subMenu->findItem(id)) return deeper;
+    }
+    return nullptr;
+}
+
+bool KvMenu::checkItemAt(size_t position, bool checked) {
+    if (position >= m_items.size()) return false;
+    m_items[position].checked = checked;
+    return true;
+}
+
+bool KvMenu::enableItemAt(size_t position, bool enabled) {
+    if (position >= m_items.size()) return false;
+    m_items[position].enabled = enabled;
+    return true;
+}
+
+bool KvMenu::enableItem(unsigned id, bool enabled) {
+    bool found = false;
+    for (Item& item : m_items) {
+        if (item.subMenu) found = item.subMenu->enableItem(id, enabled) || found;
+        if (id != 0 && item.id == id) {
+            item.enabled = enabled;
+            found = true;
+        }
+    }
+    return found;
+}
+
 bool KvMenu::isChecked(unsigned id) const {
     for (const Item& item : m_items) {
         if (id != 0 && item.id == id) return item.checked;
@@ -46,12 +89,9 @@ bool KvMenu::isChecked(unsigned id) const {
 
 KvMenu::Item& KvMenu::append(Item item) { return m_items.emplace_back(std::move(item)); }
 
-KvMenu* kvLoadMenu(void* resourceLibrary, unsigned id) {
-    using FindMenu = int (*)(unsigned, const KvResMenuItem**);
-    auto find = resourceLibrary ? reinterpret_cast<FindMenu>(platform::findSymbol(resourceLibrary, "kvresFindMenu"))
-                                : nullptr;
-    const KvResMenuItem* lines = nullptr;
-    const int count = find ? find(id, &lines) : 0;
+namespace {
+
+KvMenu* buildMenu(const KvResMenuItem* lines, int count) {
     if (count <= 0 || !lines) return nullptr;
     auto menu = std::make_unique<KvMenu>();
     // The open popups, outermost first: a line of level n goes into the n-th.
@@ -64,11 +104,38 @@ KvMenu* kvLoadMenu(void* resourceLibrary, unsigned id) {
         KvMenu::Item item;
         item.id = line.id;
         item.text = line.text ? line.text : L"";
-        if (line.id == 0) item.subMenu = std::make_unique<KvMenu>();
+        item.name = line.name ? line.name : L"";
+        item.command = line.command ? line.command : L"";
+        item.icon = line.icon;
+        item.enabled = !(line.flags & kKvResMenuGrayed);
+        item.checked = (line.flags & kKvResMenuChecked) != 0;
+        item.separator = (line.flags & kKvResMenuSeparator) != 0;
+        if (line.id == 0 && !item.separator) item.subMenu = std::make_unique<KvMenu>();
         KvMenu::Item& added = open.back()->append(std::move(item));
         if (added.subMenu) open.push_back(added.subMenu.get());
     }
     return menu.release();
+}
+
+}  // namespace
+
+KvMenu* kvLoadMenu(void* resourceLibrary, unsigned id) {
+    using FindMenu = int (*)(unsigned, const KvResMenuItem**);
+    auto find = resourceLibrary ? reinterpret_cast<FindMenu>(platform::findSymbol(resourceLibrary, "kvresFindMenu"))
+                                : nullptr;
+    const KvResMenuItem* lines = nullptr;
+    const int count = find ? find(id, &lines) : 0;
+    return buildMenu(lines, count);
+}
+
+KvMenu* kvLoadMenu(void* resourceLibrary, const KvString& name) {
+    using FindMenu = int (*)(const wchar_t*, const KvResMenuItem**);
+    auto find = resourceLibrary
+                    ? reinterpret_cast<FindMenu>(platform::findSymbol(resourceLibrary, "kvresFindNamedMenu"))
+                    : nullptr;
+    const KvResMenuItem* lines = nullptr;
+    const int count = find && !name.empty() ? find(name.c_str(), &lines) : 0;
+    return buildMenu(lines, count);
 }
 
 void kvDestroyMenu(KvMenu* menu) { delete menu; }

@@ -18,6 +18,8 @@ bool draxelLoadSceneOe();
 void draxelUnloadSceneOe();
 bool draxelLoadViewTools();
 void draxelUnloadViewTools();
+bool draxelLoadBlockEditor();
+void draxelUnloadBlockEditor();
 
 namespace {
 
@@ -90,13 +92,12 @@ void unloadQuillon() {
     if (KvRxObject* s = kvrxServiceDictionary()->remove(L"QUILLON")) delete s;
 }
 
-bool loadNothing() { return true; }
-void unloadNothing() {}
-
 void registerOeClasses();
 void unregisterOeClasses();
 
 bool loadOe() {
+    // Its process flags are those of this load of it.
+    KvGeoMapUtil::setHasRunCanUseMaps(false);
     registerOeClasses();
     return true;
 }
@@ -105,7 +106,7 @@ void unloadOe() { unregisterOeClasses(); }
 const std::map<KvString, BuiltIn>& builtIns() {
     static const std::map<KvString, BuiltIn> table = {
         {L"kvquillon.pgx", {loadQuillon, unloadQuillon}},
-        {L"kvostrel.pgx", {loadNothing, unloadNothing}},
+        {L"kvostrel.pgx", {draxelLoadBlockEditor, draxelUnloadBlockEditor}},
         {L"kvgeolocationoe.kcm", {loadOe, unloadOe}},
         {L"kvsceneui.pgx", {draxelLoadSceneUi, draxelUnloadSceneUi}},
         {L"kvsceneoe.odm", {draxelLoadSceneOe, draxelUnloadSceneOe}},

@@ -191,6 +191,11 @@ void addTaskDialogDefinition(const KvString& file, const KvTaskDialogDefinition&
     dialogs().files[file][definition.id] = definition;
 }
 
+void removeTaskDialogDefinition(const KvString& file, const KvString& id) {
+    auto f = dialogs().files.find(file);
+    if (f != dialogs().files.end()) f->second.erase(id);
+}
+
 void setTaskDialogEcho(bool on) { dialogs().echo = on; }
 
 }  // namespace draxel_testing

@@ -7,6 +7,7 @@
 
 #include "draxel/documents.h"
 #include "host_state.h"
+#include "drawing_settings.h"
 #include "per_database.h"
 
 using namespace draxel_host;
@@ -20,10 +21,14 @@ struct Ucs {
 
 constexpr size_t kPreviousKept = 10;
 
-Ucs* currentUcs() {
+PerDatabase<Ucs>& ucsTable() {
     static PerDatabase<Ucs> perDb;
+    return perDb;
+}
+
+Ucs* currentUcs() {
     KvApDocument* doc = kvCurDoc();
-    return doc ? &perDb.get(doc->database()) : nullptr;
+    return doc ? &ucsTable().get(doc->database()) : nullptr;
 }
 
 // Inverse of an affine matrix; false when its linear part is singular.
@@ -58,6 +63,10 @@ bool convert(const KvGeMatrix3d& m, const KvGePoint3d& from, KvGePoint3d& to, bo
 }
 
 }  // namespace
+
+KvGeMatrix3d draxel_host::ucsToWorldOf(KvDbDatabase* db) {
+    return db ? ucsTable().get(db).current : KvGeMatrix3d();
+}
 
 Drxl::ErrorStatus kvedGetCurrentUCS(KvGeMatrix3d& ucsToWorld) {
     Ucs* u = currentUcs();

@@ -84,6 +84,7 @@ struct History {
 
 struct UndoState {
     bool recording = true;
+    int applying = 0;  // undo or redo steps being applied
     const KvDbObject* openForUndo = nullptr;
 };
 
@@ -196,10 +197,14 @@ bool draxel_host::undoStep(KvDbDatabase* db, bool undoing) {
     if (from.empty()) return false;
     Group step = std::move(from.back());
     from.pop_back();
+    ++undoState().applying;
     to.push_back(apply(*h, step));
+    --undoState().applying;
     record(KvString(undoing ? L"undo " : L"redo ") + step.name);
     return true;
 }
+
+bool isCurrentlyUndoing() { return undoState().applying > 0; }
 
 bool draxel_host::isOpenForUndo(const KvDbObject* obj) { return obj && undoState().openForUndo == obj; }
 

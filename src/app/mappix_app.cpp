@@ -11,6 +11,7 @@
 #include "document/tray_item.h"
 #include "draxel/documents.h"
 #include "draxel/geo_map.h"
+#include "livemap/access_gate.h"
 #include "livemap/map_manager_reactor.h"
 #include "mapimage/context_menu.h"
 #include "sensing/location_service.h"
@@ -66,6 +67,7 @@ int MappixPgxApp::onInitApp(void* appId) {
         return kRetError;
     }
     mappix::setModuleResourceHandle(resourceHandle());
+    resetAccessGate();
     for (const KvGeoClassInfo& info : kClasses) registerGeoClass(info);
     kvrxBuildClassHierarchy();
     KvEditor::get()->addReactor(&KvGeoEditorReactor::instance());

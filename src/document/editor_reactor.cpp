@@ -14,4 +14,4 @@ KvRxClass* KvGeoEditorReactor::isA() const { return desc(); }
 // Map-image updates come with map-image capture; until then nothing may be updated.
 bool KvGeoEditorReactor::canUpdateMapImage(bool) { return false; }
 bool KvGeoEditorReactor::onMapImageUpdate(KvDbGeoMap*, int, KvGeoMapType, int*) { return false; }
-bool KvGeoEditorReactor::isLivePreviewStarted() { return false; }
+bool KvGeoEditorReactor::isLivePreviewStarted() { return kvedIsLivePreviewStarted(); }

@@ -9,8 +9,13 @@
 
 namespace mappix_test {
 
-bool useModuleResources() {
+void* moduleResourceLibrary() {
     static void* resources = platform::loadLibrary(std::string(MAPPIX_BIN_DIR) + "/KvGeoLocationRes.dll");
+    return resources;
+}
+
+bool useModuleResources() {
+    void* resources = moduleResourceLibrary();
     EXPECT_NE(resources, nullptr) << platform::lastLibraryError();
     mappix::setModuleResourceHandle(resources);
     return resources != nullptr;

@@ -6,5 +6,7 @@ namespace mappix_test {
 
 // False (with a test failure) when the library cannot be loaded.
 bool useModuleResources();
+// The library itself (loaded on first use, kept for the process); null when it cannot be.
+void* moduleResourceLibrary();
 
 }  // namespace mappix_test

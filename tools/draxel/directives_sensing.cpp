@@ -12,22 +12,6 @@
 
 namespace draxel_cli {
 
-namespace {
-
-bool onOff(const std::wstring& args, const wchar_t* on, const wchar_t* off, bool& value) {
-    if (args == on) {
-        value = true;
-    } else if (args == off) {
-        value = false;
-    } else {
-        kvutPrintf(L"\nExpected \"%s\" or \"%s\", got \"%s\".\n", on, off, args.c_str());
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 void addSensingDirectives(Session& session) {
     session.addDirective(
         L"location-fix",
@@ -69,14 +53,14 @@ void addSensingDirectives(Session& session) {
     session.addDirective(L"location-permission", L".location-permission granted|refused  the user's answer to location access",
                          [](const std::wstring& args) {
                              bool granted = true;
-                             if (!onOff(args, L"granted", L"refused", granted)) return false;
+                             if (!eitherWord(args, L"granted", L"refused", granted)) return false;
                              platform::setLocationPermissionGranted(granted);
                              return true;
                          });
     session.addDirective(L"location-sensor", L".location-sensor installed|missing  whether the computer has a location sensor",
                          [](const std::wstring& args) {
                              bool installed = true;
-                             if (!onOff(args, L"installed", L"missing", installed)) return false;
+                             if (!eitherWord(args, L"installed", L"missing", installed)) return false;
                              platform::setLocationSensorInstalled(installed);
                              return true;
                          });

@@ -6,15 +6,20 @@
 
 #include "directives_files.h"
 #include "directives_graphics.h"
+#include "directives_drawing.h"
 #include "directives_helpers.h"
+#include "directives_menus.h"
 #include "directives_network.h"
 #include "directives_sensing.h"
+#include "directives_signin.h"
 #include "directives_statusbar.h"
 #include "draxel/documents.h"
 #include "draxel/editor.h"
 #include "draxel/sysvars.h"
 #include "draxel_testing/graphics.h"
+#include "draxel_testing/context_menus.h"
 #include "draxel_testing/host_testing.h"
+#include "draxel_testing/web_services.h"
 #include "platform/utf8.h"
 
 namespace draxel_cli {
@@ -102,6 +107,18 @@ Session::Session(std::istream& in, bool interactive) : m_in(in), m_interactive(i
     addStatusBarDirectives(*this);
     addFileDirectives(*this);
     addGraphicsDirectives(*this);
+    addSignInDirectives(*this);
+    addDrawingDirectives(*this);
+    addMenuDirectives(*this);
+}
+
+bool eitherWord(const std::wstring& args, const wchar_t* first, const wchar_t* second, bool& isFirst) {
+    if (args == first || args == second) {
+        isFirst = args == first;
+        return true;
+    }
+    kvutPrintf(L"\nExpected \"%s\" or \"%s\", got \"%s\".\n", first, second, args.c_str());
+    return false;
 }
 
 void Session::addDirective(const std::wstring& name, const std::wstring& help, Directive fn) {
@@ -162,6 +179,8 @@ std::wstring leakReport() {
     for (auto& [name, obj] : kvrxServiceDictionary()->entries()) report += L"  service " + name + L"\n";
     if (!KvEditor::get()->reactors().empty()) report += L"  editor reactors still attached\n";
     if (!kvDocManagerPtr()->reactors().empty()) report += L"  document-manager reactors still attached\n";
+    if (draxel_testing::signInObserverCount()) report += L"  sign-in observers still attached\n";
+    if (draxel_testing::objectContextMenuCount()) report += L"  object context menus still attached\n";
     if (draxel_testing::postedTaskCount() || draxel_testing::tasksDroppedAtShutdown())
         report += L"  tasks still posted to the run loop\n";
     for (const KvString& m : kvrxDynamicLinker()->loadedModules()) report += L"  module " + m + L"\n";

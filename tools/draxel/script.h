@@ -36,6 +36,9 @@ private:
     std::map<std::wstring, Entry> m_directives;
 };
 
+// A directive's one word, either of two: false (with a message) for anything else.
+bool eitherWord(const std::wstring& args, const wchar_t* first, const wchar_t* second, bool& isFirst);
+
 // The host's leftovers after the modules quit: commands, services, reactors, posted tasks and
 // modules that were not taken back. Empty when clean.
 std::wstring leakReport();

@@ -51,7 +51,8 @@ public:
     bool isErased() const { return m_erased; }
     bool isReadEnabled() const { return m_readers > 0 || m_writeOpen; }
     bool isWriteEnabled() const { return m_writeOpen; }
-    bool isNewObject() const { return m_id.isNull(); }
+    // Not in a database yet, or added and not closed since.
+    bool isNewObject() const { return m_id.isNull() || m_neverClosed; }
 
     // Erases (true) or un-erases (false) an object open for write.
     Drxl::ErrorStatus erase(bool erasing = true);
@@ -85,6 +86,7 @@ private:
     bool m_erased = false;
     int m_readers = 0;
     bool m_writeOpen = false;
+    bool m_neverClosed = false;
 };
 
 // Opens the object of an id. Several readers may hold an object; a writer holds it alone.
@@ -264,6 +266,24 @@ public:
     void addReactor(KvDbDatabaseReactor* reactor);
     void removeReactor(KvDbDatabaseReactor* reactor);
 
+    // Layers and text styles (draxel/symbol_tables.h) and the current ones, given to new
+    // entities that have none.
+    KvDbObjectId layerTableId() const;
+    KvDbObjectId textStyleTableId() const;
+    KvDbObjectId clayer() const;
+    Drxl::ErrorStatus setClayer(KvDbObjectId layer);
+    KvDbObjectId textstyle() const;
+    Drxl::ErrorStatus setTextstyle(KvDbObjectId style);
+    // "ANGBASE" (radians) and "ANGDIR" (true: clockwise): the direction typed angles are
+    // measured from, and which way. Setting them marks the drawing's variables modified.
+    double angbase() const;
+    Drxl::ErrorStatus setAngbase(double radians);
+    bool angdir() const;
+    Drxl::ErrorStatus setAngdir(bool clockwise);
+    // The X and Y directions of the drawing's current UCS, in world coordinates.
+    KvGeVector3d ucsxdir() const;
+    KvGeVector3d ucsydir() const;
+
     // Host internals.
     struct Impl;
     Impl& impl() const { return *m_impl; }
@@ -292,3 +312,6 @@ public:
 
 // The host's working database (that of the current document), or null.
 DRAXEL_API KvDbDatabase* kvdbWorkingDatabase();
+// "DBMOD" of a drawing (its bits: 1 objects, 4 variables modified); 0 without one.
+DRAXEL_API int kvdbGetDbmod(KvDbDatabase* db);
+DRAXEL_API void kvdbSetDbmod(KvDbDatabase* db, int value);

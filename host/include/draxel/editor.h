@@ -85,6 +85,11 @@ public:
 DRAXEL_API bool kvedRunCommand(const KvString& name);
 // The innermost command running in a document, empty for none.
 DRAXEL_API KvString kvedGetCommandForDocument(const KvApDocument* doc);
+// True while the plot preview ("PREVIEW") runs in the current document.
+DRAXEL_API bool kvedInPlotPreview();
+// True while the host shows a live preview of a change the user has not made yet (a
+// property hovered over): nothing slow or lasting should happen for it.
+DRAXEL_API bool kvedIsLivePreviewStarted();
 
 // ---- editor reactors ----
 

@@ -79,10 +79,12 @@ public:
     KvGeoMapType mapType() const { return m_type; }
     KvGeoMapResolution resolution() const { return m_resolution; }
     unsigned LOD() const;
-    // Changing the type or the resolution of an object in a drawing recaptures its image.
+    // Changing the type or the resolution of an object in a drawing recaptures its image
+    // (not during a live preview).
     Drxl::ErrorStatus setMapType(KvGeoMapType type);
     Drxl::ErrorStatus setResolution(KvGeoMapResolution resolution);
-    // Recaptures the image through the geo event reactor; 1 when it was updated.
+    // Recaptures the image through the geo event reactor; 1 when it was updated. When the
+    // reactor took the optimal resolution, an object open for write takes it as its own.
     int updateMapImage(int optimise);
     // The clip outline: a closed loop of 5 points, the first repeated.
     virtual Drxl::ErrorStatus getVertices(KvArray<KvGePoint3d>& vertices) const;
@@ -91,6 +93,7 @@ public:
     const GeoMapImp* imp() const { return &m_imp; }
 
 private:
+    void recaptureAfterChange();
     KvGeoMapType m_type = kAerial;
     KvGeoMapResolution m_resolution = kResolutionOptimal;
     GeoMapImp m_imp;
@@ -116,7 +119,9 @@ struct KvDbExtents {
 
 class DRAXEL_API KvGeoMapUtil {
 public:
-    static Drxl::ErrorStatus createGeoMapDef(KvDbObjectId mapId, KvDbObjectId& defId, bool addToDb);
+    // Adds a new image definition for the map-image object (which must be in a database) and
+    // answers its id; the definition stays open for write when keepOpen is set.
+    static Drxl::ErrorStatus createGeoMapDef(KvDbObjectId mapId, KvDbObjectId& defId, bool keepOpen);
     // True when the current drawing holds map-image objects that are not erased.
     static bool hasGeomapImage();
     // Process flag: the online-map access gate has run.

@@ -4,6 +4,7 @@
 //
 //   extern "C" const KvResIcon* kvresFindIcon(unsigned id);                    null when missing
 //   extern "C" int kvresFindMenu(unsigned id, const KvResMenuItem** items);    item count, 0 when missing
+//   extern "C" int kvresFindNamedMenu(const wchar_t* name, const KvResMenuItem** items);   the same by name
 //
 // Plain C data only: the library links nothing of the host.
 
@@ -19,11 +20,24 @@ struct KvResIcon {
 };
 
 // One line of a menu, in order. A line of level n belongs to the nearest line of level n - 1
-// before it, which is then a popup (a submenu, id 0); level 0 lines are the menu bar's.
+// before it, which is then a popup (a submenu, id 0); level 0 lines are the menu bar's. The
+// lines after text are optional: a popup's name (by which a host menu finds it), the command
+// text an item sends when chosen, its icon (an icon id of the library), its flags.
 struct KvResMenuItem {
     int32_t level;
     uint32_t id;
     const wchar_t* text;
+    const wchar_t* name;
+    const wchar_t* command;
+    uint32_t icon;
+    uint32_t flags;
+};
+
+// Flags of a menu line.
+enum : uint32_t {
+    kKvResMenuGrayed = 0x1,     // shown disabled
+    kKvResMenuChecked = 0x2,    // carries a check mark
+    kKvResMenuSeparator = 0x4,  // a separator line (id 0, no text, not a popup)
 };
 
 }

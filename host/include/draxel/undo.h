@@ -18,6 +18,9 @@
 #include "draxel/db.h"
 #include "draxel/ge.h"
 
+// True while undo or redo applies a step (the records are being handed back).
+DRAXEL_API bool isCurrentlyUndoing();
+
 class DRAXEL_API KvDbVrgFiler {
 public:
     Drxl::ErrorStatus filerStatus() const { return m_status; }

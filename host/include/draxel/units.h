@@ -1,5 +1,5 @@
 #pragma once
-// Real numbers to text the way the drawing shows linear values.
+// Real numbers to text the way the drawing shows linear values, and angles typed by the user.
 
 #include <cstddef>
 
@@ -17,3 +17,10 @@ DRAXEL_API int kvdbRToS(double value, int unit, int prec, wchar_t* str, size_t s
 // anything else: no text, other characters, a value out of range, a mode this host does not
 // read.
 DRAXEL_API int kvdbDisToF(const wchar_t* str, int unit, double* value);
+// Reads an angle the way the host reads every typed angle: measured from "ANGBASE", in the
+// sense "ANGDIR" gives (counterclockwise when 0), in the unit mode (0 decimal degrees; 1
+// degrees, minutes and seconds, "48d51'30.5\"", parts from the right may be left out; 2 grads,
+// "50g"; 3 radians, "1.2r"; -1 the drawing's "AUNITS"). RTNORM with the direction it names in
+// radians, counterclockwise from the X axis and not brought into one turn; RTERROR (value
+// untouched) for text that is not an angle of the mode.
+DRAXEL_API int kvdbRawAngToF(const wchar_t* text, int unit, double* value);

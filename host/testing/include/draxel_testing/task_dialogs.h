@@ -34,6 +34,8 @@ DRAXEL_API void clearTaskDialogs();
 
 // Adds (or replaces) a dialog definition in a task-dialog file of the host.
 DRAXEL_API void addTaskDialogDefinition(const KvString& file, const KvTaskDialogDefinition& definition);
+// Removes a dialog definition, so the dialog cannot be loaded (as from a damaged file).
+DRAXEL_API void removeTaskDialogDefinition(const KvString& file, const KvString& id);
 // Writes each dialog shown and its answer to the command line (the command-line host does).
 DRAXEL_API void setTaskDialogEcho(bool on);
 

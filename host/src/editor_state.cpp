@@ -1,0 +1,63 @@
+// The pick-first selection and the wait cursor.
+
+#include "draxel/selection.h"
+#include "draxel/sysvars.h"
+#include "draxel/wait_cursor.h"
+#include "draxel_testing/editor_state.h"
+#include "host_state.h"
+
+using namespace draxel_host;
+
+namespace {
+
+struct WaitCursor {
+    int depth = 0;
+    int showings = 0;
+};
+
+WaitCursor& waitCursor() {
+    static WaitCursor w;
+    return w;
+}
+
+bool pickfirstOn() {
+    KvResBuf v;
+    return kvedGetVar(L"PICKFIRST", &v) == RTNORM && v.rint != 0;
+}
+
+}  // namespace
+
+bool kvedSSPickfirstIsActive() { return pickfirstOn() && !state().pickfirst.empty(); }
+
+int kvedGetPickfirstSelectionSet(KvArray<KvDbObjectId>& ids) {
+    ids.clear();
+    if (!kvedSSPickfirstIsActive()) return RTERROR;
+    for (const KvDbObjectId& id : state().pickfirst)
+        if (id.isValid() && !id.isErased()) ids.push_back(id);
+    return RTNORM;
+}
+
+void kvedBeginWaitCursor() {
+    if (waitCursor().depth++ == 0) {
+        ++waitCursor().showings;
+        record(L"waitCursor on");
+    }
+}
+
+void kvedEndWaitCursor() {
+    if (waitCursor().depth == 0) return;
+    if (--waitCursor().depth == 0) record(L"waitCursor off");
+}
+
+bool kvedIsWaitCursorShown() { return waitCursor().depth > 0; }
+
+void draxelResetWaitCursor() { waitCursor() = WaitCursor(); }
+
+namespace draxel_testing {
+
+void setPickfirst(const std::vector<KvDbObjectId>& ids) { state().pickfirst = ids; }
+std::vector<KvDbObjectId> pickfirst() { return state().pickfirst; }
+int waitCursorShowings() { return waitCursor().showings; }
+bool waitCursorShown() { return kvedIsWaitCursorShown(); }
+
+}  // namespace draxel_testing

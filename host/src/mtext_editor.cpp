@@ -1,0 +1,51 @@
+// The in-place text editor, answered by tests and sessions.
+
+#include "draxel/mtext_editor.h"
+
+#include <deque>
+
+#include "draxel/editor.h"
+#include "draxel_testing/mtext_editor.h"
+#include "host_state.h"
+
+using namespace draxel_host;
+
+namespace {
+
+struct MTextEditor {
+    std::deque<std::optional<KvString>> answers;
+    std::vector<draxel_testing::MTextEditRecord> edits;
+};
+
+MTextEditor& editor() {
+    static MTextEditor e;
+    return e;
+}
+
+}  // namespace
+
+int kvEditMTextInteractive(KvDbMText* mtext, bool inPlace, IPESettings* settings) {
+    if (!mtext) return -1;
+    MTextEditor& e = editor();
+    std::optional<KvString> typed;
+    if (!e.answers.empty()) {
+        typed = e.answers.front();
+        e.answers.pop_front();
+    }
+    draxel_testing::MTextEditRecord r{mtext->contents(), mtext->location(), mtext->textHeight(),
+                                      mtext->textStyle(), inPlace, settings ? *settings : IPESettings(), 0};
+    if (typed && mtext->setContents(*typed) == Drxl::eOk) r.answer = 1;
+    e.edits.push_back(r);
+    record(L"editMText " + std::to_wstring(r.answer));
+    kvutPrintf(r.answer > 0 ? L"\n[Text editor] %s\n" : L"\n[Text editor] *Cancel*\n", typed ? typed->c_str() : L"");
+    return r.answer;
+}
+
+void draxelResetMTextEditor() { editor() = MTextEditor(); }
+
+namespace draxel_testing {
+
+void queueMTextAnswer(const std::optional<KvString>& text) { editor().answers.push_back(text); }
+std::vector<MTextEditRecord> mtextEdits() { return editor().edits; }
+
+}  // namespace draxel_testing
