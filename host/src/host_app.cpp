@@ -43,6 +43,7 @@ void draxelResetDroppedTasks();
 void draxelResetFileDialogs();
 void draxelBindViewportVariables();
 void draxelResetGraphics();
+void draxelResetCursor();
 
 namespace draxel_testing {
 
@@ -98,6 +99,7 @@ void stopHost() {
     draxel_testing::clearPromptsAsked();
     draxelResetFileDialogs();
     draxelResetGraphics();
+    draxelResetCursor();
     resetFrameworkObjects();
     {
         std::lock_guard lock(s.transcriptMutex);

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "directives_cursor.h"
 #include "directives_files.h"
 #include "directives_graphics.h"
 #include "directives_helpers.h"
@@ -102,6 +103,7 @@ Session::Session(std::istream& in, bool interactive) : m_in(in), m_interactive(i
     addStatusBarDirectives(*this);
     addFileDirectives(*this);
     addGraphicsDirectives(*this);
+    addCursorDirectives(*this);
 }
 
 void Session::addDirective(const std::wstring& name, const std::wstring& help, Directive fn) {
