@@ -117,6 +117,18 @@ protected:
         draxel_testing::pump();
     }
 
+    // The usual scene: the located drawing seen from above through the 2-D kernel (a dot),
+    // the position shown and a fix arrived; answers viewport 2's indicator.
+    static KvGeoCurrentLocationIndicator* showFixInTopView(double altitude = kAltitude) {
+        locateDrawing();
+        EXPECT_TRUE(draxel_testing::setGraphicsKind(2, draxel_testing::GraphicsKind::k2D));
+        showPosition();
+        sendFix(kLatitude, kLongitude, altitude, kRadius);
+        KvGeoCurrentLocationIndicator* indicator = indicatorIn(2);
+        EXPECT_NE(indicator, nullptr);
+        return indicator;
+    }
+
     static KvGeoCurrentLocationIndicator* indicatorIn(int viewportNumber) {
         KvViewport* vp = draxel_testing::viewport(viewportNumber);
         return vp ? KvGeoCurrentLocationIndicator::cast(vp->uiElements().findFirstOfKind(12)) : nullptr;

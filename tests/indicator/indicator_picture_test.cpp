@@ -32,11 +32,7 @@ std::pair<double, double> verticalExtent(const draxel_testing::Picture& pic, dou
 }  // namespace
 
 TEST_F(IndicatorPicture, TopViewShowsTheDotAtTheFixInsideItsErrorCircle) {
-    locateDrawing();
-    ASSERT_TRUE(draxel_testing::setGraphicsKind(2, GraphicsKind::k2D));
-    showPosition();
-    sendFix();
-    KvGeoCurrentLocationIndicator* indicator = indicatorIn(2);
+    KvGeoCurrentLocationIndicator* indicator = showFixInTopView();
     ASSERT_NE(indicator, nullptr);
     EXPECT_TRUE(indicator->isVisible());
 
@@ -134,11 +130,7 @@ TEST_F(IndicatorPicture, ThePinKeepsItsShareOfTheViewportWhenTheDrawingIsZoomed)
 }
 
 TEST_F(IndicatorPicture, TheHitBoxIsThePinsBoxTurnedUpright) {
-    locateDrawing();
-    ASSERT_TRUE(draxel_testing::setGraphicsKind(2, GraphicsKind::k2D));
-    showPosition();
-    sendFix();
-    KvGeoCurrentLocationIndicator* indicator = indicatorIn(2);
+    KvGeoCurrentLocationIndicator* indicator = showFixInTopView();
     ASSERT_NE(indicator, nullptr);
     EXPECT_TRUE(indicator->hitBox().isEmpty()) << "computed when drawn";
     struct Case {

@@ -13,11 +13,9 @@ class IndicatorTooltip : public IndicatorTest {
 protected:
     void SetUp() override {
         IndicatorTest::SetUp();
-        locateDrawing();
-        ASSERT_TRUE(draxel_testing::setGraphicsKind(2, draxel_testing::GraphicsKind::k2D));
-        showPosition();
-        sendFix(kLatitude, kLongitude, 35, kRadius);
-        fix = indicatorIn(2)->position();
+        KvGeoCurrentLocationIndicator* indicator = showFixInTopView(35);
+        ASSERT_NE(indicator, nullptr);
+        fix = indicator->position();
     }
     // The cursor at a world point of viewport 2 (which fills the window); its tooltip.
     KvString toolTipAt(const KvGePoint3d& world) {
