@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "draxel/documents.h"
+#include "draxel/input_point.h"
 #include "draxel/transactions.h"
 #include "host_state.h"
 
@@ -14,6 +15,7 @@ void draxelDestroyDocumentViewports(KvApDocument* doc);
 struct KvApDocument::Impl {
     explicit Impl(KvDbDatabase* db) : transactions(db) {}
     KvApTransactionManager transactions;
+    KvEdInputPointManager inputPoints;
 };
 
 KvApDocument::KvApDocument(const KvString& name)
@@ -21,6 +23,7 @@ KvApDocument::KvApDocument(const KvString& name)
 KvApDocument::~KvApDocument() = default;
 
 KvApTransactionManager* KvApDocument::transactionManager() const { return &m_impl->transactions; }
+KvEdInputPointManager* KvApDocument::inputPointManager() const { return &m_impl->inputPoints; }
 
 KvRxClass* KvApDocManagerReactor::desc() {
     static KvRxClass cls(L"KvApDocManagerReactor", KvRxObject::desc(), 0, 0, 0, nullptr, L"", L"");

@@ -51,6 +51,7 @@ void draxelBindViewportVariables();
 void draxelBindDrawingVariables();
 void draxelResetGraphics();
 void draxelResetHostServices();
+void draxelResetCursor();
 
 namespace draxel_testing {
 
@@ -108,6 +109,7 @@ void stopHost() {
     draxel_testing::clearPromptsAsked();
     draxelResetFileDialogs();
     draxelResetGraphics();
+    draxelResetCursor();
     resetFrameworkObjects();
     {
         std::lock_guard lock(s.transcriptMutex);

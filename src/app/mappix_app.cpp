@@ -8,6 +8,7 @@
 #include "document/backup_object.h"
 #include "document/doc_manager_reactor.h"
 #include "document/editor_reactor.h"
+#include "document/location_document_reactor.h"
 #include "document/tray_item.h"
 #include "draxel/documents.h"
 #include "draxel/geo_map.h"
@@ -86,6 +87,9 @@ int MappixPgxApp::onUnloadApp(void*) {
     kvedRemoveOnIdleWinMsg(&repaintTrayItemOnIdle);
     removeGeoTrayItem();
     destroyLocationService();
+    // What the module's code going would do to the reactor made on first use: its callback
+    // went with the service, and it lets go of the host's documents and viewports.
+    destroyLocationDocumentReactor();
     // Joins the tile pipeline's threads, so libcurl's global state can go next.
     destroyLiveMapServices();
     curl_global_cleanup();

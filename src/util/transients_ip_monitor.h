@@ -2,15 +2,8 @@
 // The base of the module's input-point monitors over its viewport transients: the host
 // watches the cursor through it and asks it for the tooltip of the element under the cursor.
 
-#include <cstdint>
-
 #include "draxel/editor.h"
-
-struct KvGeoTooltipRow {
-    KvString label;
-    KvString value;
-    int32_t flags = 0;
-};
+#include "draxel/tooltip_service.h"
 
 class KvGeoTransientsIPMonitor : public KvEdInputPointMonitor {
 public:
@@ -18,6 +11,7 @@ public:
     static KvRxClass* desc();
     KvRxClass* isA() const override;
 
-    // Fills the tooltip of the element under the cursor: its title and rows.
-    virtual void fillTooltipData(KvString& title, KvArray<KvGeoTooltipRow>& rows) = 0;
+    // Fills the tooltip of the element under the cursor: its title and rows, for the host's
+    // tooltip service to lay out.
+    virtual void fillTooltipData(KvEdToolTipData& data) = 0;
 };

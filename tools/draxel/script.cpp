@@ -4,6 +4,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "directives_cursor.h"
 #include "directives_files.h"
 #include "directives_graphics.h"
 #include "directives_drawing.h"
@@ -110,6 +111,7 @@ Session::Session(std::istream& in, bool interactive) : m_in(in), m_interactive(i
     addSignInDirectives(*this);
     addDrawingDirectives(*this);
     addMenuDirectives(*this);
+    addCursorDirectives(*this);
 }
 
 bool eitherWord(const std::wstring& args, const wchar_t* first, const wchar_t* second, bool& isFirst) {

@@ -20,6 +20,7 @@ enum DocLockMode : int {
 }
 
 class KvApTransactionManager;
+class KvEdInputPointManager;
 
 class DRAXEL_API KvApDocument : public KvRxObject {
 public:
@@ -31,6 +32,8 @@ public:
     void setLockModeInternal(KvAp::DocLockMode m) { m_lockMode = m; }
     // The transactions of the document's database (draxel/transactions.h).
     KvApTransactionManager* transactionManager() const;
+    // The monitors of the cursor's input point in this document (draxel/input_point.h).
+    KvEdInputPointManager* inputPointManager() const;
     // The document's transaction manager and other per-document host state.
     struct Impl;
     Impl& impl() const { return *m_impl; }

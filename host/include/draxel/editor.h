@@ -128,11 +128,8 @@ public:
     KvArray<KvEditorReactor*> reactors() const;
 };
 
-// Watches the cursor's input point (tooltips, snapping).
-class DRAXEL_API KvEdInputPointMonitor : public KvRxObject {
-public:
-    static KvRxClass* desc();
-};
+// Input-point monitors (KvEdInputPointMonitor) and each document's manager of them.
+#include "draxel/input_point.h"
 
 // ---- prompts ----
 

@@ -69,6 +69,9 @@ struct DRAXEL_API KvGeMatrix3d {
     static KvGeMatrix3d translation(const KvGeVector3d& v);
     static KvGeMatrix3d rotation(double angle, const KvGeVector3d& axis, const KvGePoint3d& center);
     static KvGeMatrix3d scaling(double s, const KvGePoint3d& center);
+    // World to the coordinates of a plane through the origin with that normal: x along the
+    // normal's arbitrary-axis perpendicular (perpVector), y = normal x x, z along the normal.
+    static KvGeMatrix3d worldToPlane(const KvGeVector3d& normal);
     KvGeMatrix3d operator*(const KvGeMatrix3d& o) const;
     KvGePoint3d apply(const KvGePoint3d& p) const;
     KvGeVector3d apply(const KvGeVector3d& v) const;
