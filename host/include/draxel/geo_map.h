@@ -2,6 +2,8 @@
 // The map-image object of the geographic object enabler ("KvGeoLocationOE.kcm") and its
 // utility classes. The classes exist once that module is loaded.
 
+#include <algorithm>
+
 #include "draxel/db.h"
 #include "draxel/gi_image.h"
 #include "draxel/geo_map_types.h"
@@ -110,8 +112,14 @@ private:
 
 class KvGiDrawable;
 class KvGsManager;
+// A box; empty (minimum above maximum) until a point is added.
 struct KvDbExtents {
-    KvGePoint3d minPoint, maxPoint;
+    KvGePoint3d minPoint{1e20, 1e20, 1e20}, maxPoint{-1e20, -1e20, -1e20};
+    void addPoint(const KvGePoint3d& p) {
+        minPoint = {std::min(minPoint.x, p.x), std::min(minPoint.y, p.y), std::min(minPoint.z, p.z)};
+        maxPoint = {std::max(maxPoint.x, p.x), std::max(maxPoint.y, p.y), std::max(maxPoint.z, p.z)};
+    }
+    bool isEmpty() const { return minPoint.x > maxPoint.x || minPoint.y > maxPoint.y || minPoint.z > maxPoint.z; }
 };
 
 class DRAXEL_API KvGeoMapUtil {
