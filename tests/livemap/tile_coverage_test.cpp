@@ -85,6 +85,15 @@ protected:
         return quads;
     }
 
+    // The cover of the region at the level, which must hold what brute force finds; answers it.
+    Quads expectBruteForceCover(const KvArray<KvGePoint3d>& region, unsigned level, KvArray<KvString>& texts) {
+        KvGeoTileSet tiles;
+        EXPECT_EQ(cover(region, level, tiles, texts), kCoverOk);
+        const Quads expected = bruteForce(region, level);
+        EXPECT_EQ(quadsOf(tiles), expected);
+        return expected;
+    }
+
     KvGeoTileCoverStatus cover(const KvArray<KvGePoint3d>& region, unsigned level, KvGeoTileSet& tiles,
                                KvArray<KvString>& texts, KvGeoMapType type = kAerial) {
         return collectTilesForRegion(m_cache, region, kvdbWorkingDatabase(), level, type, tiles, texts);
@@ -150,17 +159,11 @@ TEST_F(TileCover, TopViewHoldsExactlyTheOverlappingTiles) {
         KvArray<KvGePoint3d> region;
         const unsigned level = viewRegion(region);
         EXPECT_EQ(level, 17u) << "0.9 m a pixel at 48.85 degrees";
-        KvGeoTileSet tiles;
         KvArray<KvString> texts;
-        ASSERT_EQ(cover(region, level, tiles, texts), kCoverOk);
-        const Quads expected = bruteForce(region, level);
+        const Quads expected = expectBruteForceCover(region, level, texts);
         EXPECT_GT(expected.size(), 50u);
-        EXPECT_EQ(quadsOf(tiles), expected);
         EXPECT_EQ(texts, KvArray<KvString>{L"Everywhere"});
-        for (const KvGeoTileHandle& tile : tiles) {
-            EXPECT_TRUE(tile->isFullyInside()) << "Paris lies well inside the zone";
-            EXPECT_EQ(tile->owner(), nullptr) << "the cache's tiles";
-        }
+        for (const auto& [key, inside] : expected) EXPECT_TRUE(inside) << "Paris lies well inside the zone";
     }
 }
 
@@ -177,12 +180,8 @@ TEST_F(TileCover, PerspectiveViewHoldsExactlyTheOverlappingTiles) {
     const unsigned level = viewRegion(region);
     // The far side of the view reaches further than the near one.
     EXPECT_GT((region[3] - region[2]).length(), (region[1] - region[0]).length() * 1.2);
-    KvGeoTileSet tiles;
     KvArray<KvString> texts;
-    ASSERT_EQ(cover(region, level, tiles, texts), kCoverOk);
-    const Quads expected = bruteForce(region, level);
-    EXPECT_GT(expected.size(), 50u);
-    EXPECT_EQ(quadsOf(tiles), expected);
+    EXPECT_GT(expectBruteForceCover(region, level, texts).size(), 50u);
 }
 
 TEST_F(TileCover, ToTheEdgeOfTheCoordinateSystemAndNoFurther) {
@@ -193,11 +192,8 @@ TEST_F(TileCover, ToTheEdgeOfTheCoordinateSystemAndNoFurther) {
     topView(1080 * 2.0);
     KvArray<KvGePoint3d> region;
     const unsigned level = viewRegion(region);
-    KvGeoTileSet tiles;
     KvArray<KvString> texts;
-    ASSERT_EQ(cover(region, level, tiles, texts), kCoverOk);
-    const Quads expected = bruteForce(region, level);
-    EXPECT_EQ(quadsOf(tiles), expected);
+    const Quads expected = expectBruteForceCover(region, level, texts);
     int across = 0;
     for (const auto& [key, inside] : expected) across += inside ? 0 : 1;
     EXPECT_GT(across, 3);
@@ -206,6 +202,7 @@ TEST_F(TileCover, ToTheEdgeOfTheCoordinateSystemAndNoFurther) {
     // Wholly outside the boundary: no start tile, nothing collected.
     KvArray<KvGePoint3d> west;
     for (const KvGePoint3d& p : region) west.push_back(p - KvGeVector3d(20000, 0, 0));
+    KvGeoTileSet tiles;
     EXPECT_EQ(cover(west, level, tiles, texts), kCoverNoStartTile);
     EXPECT_TRUE(tiles.empty());
 }

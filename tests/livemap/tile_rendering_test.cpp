@@ -86,19 +86,20 @@ void expectDrawnWithin(const Picture& pic, const std::vector<PixelPolygon>& poly
 class TileRendering : public LiveMapTest {
 protected:
     // The tile of the cache at (x, y, level) with the quadrant image: red and green along its
-    // first row, blue and yellow along its last.
-    KvGeoTileHandle quadrantTile(uint32_t x, uint32_t y, unsigned level) {
+    // first row, blue and yellow along its last; flagged as the cover would, and in view.
+    KvGeoTileHandle quadrantTile(uint32_t x, uint32_t y, unsigned level, KvArray<KvGePoint3d>& corners,
+                                 double viewHeight) {
         KvGeoTileHandle tile = m_cache.acquire(KvGeoTileKey(kAerial, tileXYToQuadKey(x, y, level)));
         QuadrantImage quadrants(256, 256);
         KvGiImageBGRA32 image(new KvGiPixelBGRA32[256 * 256], 256, 256);
         std::copy(quadrants.pixels.begin(), quadrants.pixels.end(), image.pixels);
         tile->setImage(image);
-        KvArray<KvGePoint3d> corners;
         EXPECT_TRUE(tile->getCornerPoints(corners, 0));
         KvGePoint2d witness;
         bool inside = false;
         polygonsOverlap(corners, state()->csBoundary, witness, &inside);
         tile->setFullyInside(inside);
+        lookAt(corners, viewHeight);
         return tile;
     }
     void show(KvGeoTile* tile) { ASSERT_TRUE(kvgiGetTransientManager()->addTransient(tile, kKvGiMain, -2, {kVp})); }
@@ -126,11 +127,9 @@ TEST_F(TileRendering, ATileLandsOnItsGroundCornersNorthUp) {
     ASSERT_NE(provider(), nullptr);
     uint32_t x = 0, y = 0;
     tileOf(48.85, 2.35, 17, x, y);
-    KvGeoTileHandle tile = quadrantTile(x, y, 17);
-    EXPECT_TRUE(tile->isFullyInside());
     KvArray<KvGePoint3d> corners;
-    ASSERT_TRUE(tile->getCornerPoints(corners, 0));
-    lookAt(corners, 300);
+    KvGeoTileHandle tile = quadrantTile(x, y, 17, corners, 300);
+    EXPECT_TRUE(tile->isFullyInside());
     show(tile.get());
     Picture pic;
     ASSERT_TRUE(draxel_testing::renderViewport(kVp, pic));
@@ -162,11 +161,9 @@ TEST_F(TileRendering, ClippedByTheBoundaryAndUnderTheDrawingsLines) {
     ASSERT_NE(provider(), nullptr);
     uint32_t x = 0, y = 0;
     tileOf(48.85, 0.01, 14, x, y);
-    KvGeoTileHandle tile = quadrantTile(x, y, 14);
-    EXPECT_FALSE(tile->isFullyInside());
     KvArray<KvGePoint3d> corners;
-    ASSERT_TRUE(tile->getCornerPoints(corners, 0));
-    lookAt(corners, 2400);
+    KvGeoTileHandle tile = quadrantTile(x, y, 14, corners, 2400);
+    EXPECT_FALSE(tile->isFullyInside());
     // A line across the tile's middle, west to east.
     const KvGePoint3d west((corners[0].x + corners[3].x) / 2, (corners[0].y + corners[3].y) / 2, 0);
     const KvGePoint3d east((corners[1].x + corners[2].x) / 2, (corners[1].y + corners[2].y) / 2, 0);
