@@ -13,7 +13,10 @@
 #include "draxel/documents.h"
 #include "draxel/geo_map.h"
 #include "livemap/access_gate.h"
+#include "livemap/attributions_image.h"
+#include "livemap/geo_tile.h"
 #include "livemap/map_manager_reactor.h"
+#include "livemap/transparent_image.h"
 #include "mapimage/context_menu.h"
 #include "sensing/location_service.h"
 #include "tiles/tile_disk_cache.h"
@@ -23,7 +26,7 @@ namespace {
 
 // In registration order.
 const KvGeoClassInfo kClasses[] = {
-    {L"KvGeoTile", L"KvGiDrawable", 0, 0, 0, nullptr, nullptr, nullptr},
+    {L"KvGeoTile", L"KvGiDrawable", 0, 0, 0, &KvGeoTile::rxInit, nullptr, nullptr},
     {L"KvGeoCurrentLocationIndicator", L"KvGiDrawable", 0, 0, 0, nullptr, nullptr, nullptr},
     // The indicator monitor's parent, registered first so the hierarchy is whole.
     {L"KvGeoTransientsIPMonitor", L"KvEdInputPointMonitor", 0, 0, 0, nullptr, nullptr, nullptr},
@@ -32,8 +35,8 @@ const KvGeoClassInfo kClasses[] = {
     {L"KvGeoDocManagerReactor", L"KvApDocManagerReactor", 0, 0, 0, &KvGeoDocManagerReactor::rxInit, nullptr, nullptr},
     {L"KvGeoBackupObject", L"KvDbObject", 31, 83, 0x400, []() -> KvRxObject* { return new KvGeoBackupObject; },
      L"KvGeoBackupObject", L"Mappix"},
-    {L"KvGeoTransparentImage", L"KvGiDrawable", 0, 0, 0, nullptr, nullptr, nullptr},
-    {L"KvGeoAttributionsImage", L"KvGiDrawable", 0, 0, 0, nullptr, nullptr, nullptr},
+    {L"KvGeoTransparentImage", L"KvGiDrawable", 0, 0, 0, &KvGeoTransparentImage::rxInit, nullptr, nullptr},
+    {L"KvGeoAttributionsImage", L"KvGiDrawable", 0, 0, 0, &KvGeoAttributionsImage::rxInit, nullptr, nullptr},
 };
 
 // In deletion order.

@@ -2,7 +2,10 @@
 // The map-image object of the geographic object enabler ("KvGeoLocationOE.kcm") and its
 // utility classes. The classes exist once that module is loaded.
 
+#include <algorithm>
+
 #include "draxel/db.h"
+#include "draxel/db_extents.h"
 #include "draxel/gi_image.h"
 #include "draxel/geo_map_types.h"
 
@@ -113,9 +116,6 @@ private:
 
 class KvGiDrawable;
 class KvGsManager;
-struct KvDbExtents {
-    KvGePoint3d minPoint, maxPoint;
-};
 
 class DRAXEL_API KvGeoMapUtil {
 public:

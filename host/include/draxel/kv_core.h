@@ -30,6 +30,7 @@ enum ErrorStatus : int {
     eInvalidIndex = 6,
     eOutOfMemory = 8,
     eKeyNotFound = 22,
+    eInvalidExtents = 30,
     eDuplicateKey = 23,
     eWasErased = 80,
     eWasOpenForRead = 81,

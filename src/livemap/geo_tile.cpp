@@ -1,0 +1,95 @@
+#include "livemap/geo_tile.h"
+
+#include "app/runtime_classes.h"
+#include "draxel/ge_line_seg2d.h"
+#include "draxel/geo_data.h"
+#include "livemap/geo_data_access.h"
+#include "livemap/tile_system.h"
+#include "tiles/map_provider_registry.h"
+
+namespace {
+
+// Attribute flags of a tile.
+constexpr uint32_t kTileAttributes = 0x8000;
+// The point tolerance the clip boundary is popped under.
+constexpr double kClipPopTolerance = 1e-6;
+
+}  // namespace
+
+KvRxObject* KvGeoTile::rxInit() { return new KvGeoTile(KvGeoTileKey(), nullptr); }
+KvRxClass* KvGeoTile::desc() { return geoClass(L"KvGeoTile"); }
+KvRxClass* KvGeoTile::isA() const { return desc(); }
+
+KvGeoTile::KvGeoTile(const KvGeoTileKey& key, KvGeoTileOwner* owner) : m_key(key), m_owner(owner) {}
+
+KvGeoTile::~KvGeoTile() { delete[] m_image.pixels; }
+
+bool KvGeoTile::isPersistent() const { return false; }
+KvDbObjectId KvGeoTile::id() const { return KvDbObjectId(); }
+
+void KvGeoTile::setImage(KvGiImageBGRA32& image) {
+    if (image.pixels != m_image.pixels) delete[] m_image.pixels;
+    m_image = image;
+    image = KvGiImageBGRA32();
+}
+
+bool KvGeoTile::cornerPoints(const KvDbGeoData& geoData, KvArray<KvGePoint3d>& corners, double zOffset) const {
+    KvGeoMapProviderRegistry* registry = KvGeoMapProviderRegistry::get();
+    KvGeoMapProvider* provider = registry ? registry->getProvider(m_owner->database(), m_key.mapType) : nullptr;
+    if (!provider) return false;
+    uint32_t x = 0, y = 0;
+    unsigned level = 0;
+    quadKeyToTileXY(m_key.quadKey, x, y, level);
+    if (!tileCornersInDrawing(geoData, x, y, level, provider->imageWidth(), corners)) return false;
+    for (KvGePoint3d& corner : corners) corner.z += zOffset;
+    return true;
+}
+
+bool KvGeoTile::getCornerPoints(KvArray<KvGePoint3d>& corners, double zOffset) const {
+    KvDbObjectPointer<KvDbGeoData> geo;
+    if (!m_owner || !openGeoDataForRead(m_owner->database(), geo)) return false;
+    return cornerPoints(*geo.object(), corners, zOffset);
+}
+
+Drxl::ErrorStatus KvGeoTile::getExtents(KvDbExtents& extents) const {
+    KvArray<KvGePoint3d> corners;
+    if (!getCornerPoints(corners, 0)) return Drxl::eInvalidExtents;
+    for (const KvGePoint3d& corner : corners) extents.addPoint(corner);
+    return Drxl::eOk;
+}
+
+uint32_t KvGeoTile::subSetAttributes(KvGiDrawableTraits*) { return kTileAttributes; }
+
+// Nothing in world space, so the host asks for the draw of each viewport.
+bool KvGeoTile::subWorldDraw(KvGiWorldDraw*) { return false; }
+
+void KvGeoTile::subViewportDraw(KvGiViewportDraw* vd) {
+    if (!vd || !m_owner) return;
+    KvDbObjectPointer<KvDbGeoData> geo;
+    if (!openGeoDataForRead(m_owner->database(), geo)) return;
+    const KvDbGeoData& geoData = *geo.object();
+    KvArray<KvGePoint3d> corners;
+    if (!cornerPoints(geoData, corners, tileZOffset(geoData, vd->viewport().viewDir()))) return;
+
+    KvGiClipBoundary* clip = nullptr;
+    if (!m_fullyInside) {
+        clip = m_owner->clipBoundary();
+        if (clip && !vd->geometry().pushClipBoundary(clip)) clip = nullptr;
+    }
+    if (m_image.pixels)
+        kvgsImageViewport(vd, m_image, corners, kKvGiTransparencyOff, m_capture ? kKvGiFilterNearest : kKvGiFilterSmooth);
+    if (clip) {
+        const KvGeTol saved = KvGeContext::gTol;
+        KvGeContext::gTol.equalPoint = kClipPopTolerance;
+        vd->geometry().popClipBoundary();
+        KvGeContext::gTol = saved;
+    }
+}
+
+double tileZOffset(const KvDbGeoData& geoData, const KvGeVector3d& viewDirection) {
+    double offset = 0.1;
+    const double scale = geoData.horizontalUnitScale();
+    if (scale > KvGeContext::gTol.equalPoint) offset = 0.1 / scale;
+    if (KvGeVector3d::kZAxis.dotProduct(viewDirection) > 0) offset = -offset;
+    return offset;
+}
