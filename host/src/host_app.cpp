@@ -32,6 +32,8 @@ void draxelResetGeoMapProcessFlags();
 void draxelResetTaskDialogs();
 void draxelResetUndo();
 void draxelResetProgressMeters();
+void draxelResetBrowsers();
+void draxelResetWindows();
 
 namespace draxel_testing {
 
@@ -87,6 +89,8 @@ void stopHost() {
     draxelResetTaskDialogs();
     draxelResetUndo();
     draxelResetProgressMeters();
+    draxelResetBrowsers();
+    draxelResetWindows();
     resetFrameworkObjects();
     {
         std::lock_guard lock(s.transcriptMutex);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host_state.h"
+#include "main_thread_wait.h"
 
 using namespace draxel_host;
 using morvane::draxel::base::threading::RunLoopTask;
@@ -15,6 +16,7 @@ int64_t kvedExecuteOnMainThread(const RunLoopTask& task, bool) {
     std::lock_guard lock(s.runLoopMutex);
     int64_t id = s.nextTaskId++;
     s.posted.push_back({id, task});
+    wakeMainThread();
     return id;
 }
 
