@@ -108,6 +108,8 @@ std::string stringMember(const cJSON* j, const char* name) {
     return cJSON_IsString(m) && m->valuestring ? m->valuestring : std::string();
 }
 
+std::string withoutFragment(const std::string& url) { return url.substr(0, url.find('#')); }
+
 bool isIdentifier(const std::string& s) {
     if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_' || s[0] == '$')) return false;
     return std::all_of(s.begin(), s.end(),
@@ -201,6 +203,7 @@ struct Core : std::enable_shared_from_this<Core> {
     HWND hostWindow = nullptr;
     std::string mainFrameId;
     std::string mainFrameUrl;
+    std::string navigatedUrl;  // the address the host last led the window to
     bool loaded = false;
     bool gone = false;
     struct ExecutionContext {
@@ -328,8 +331,9 @@ public:
     }
     bool navigateTo(const wchar_t* address) override {
         if (!address || m_core->gone) return false;
+        m_core->navigatedUrl = narrow(address);
         cJSON* p = cJSON_CreateObject();
-        cJSON_AddStringToObject(p, "url", narrow(address).c_str());
+        cJSON_AddStringToObject(p, "url", m_core->navigatedUrl.c_str());
         m_core->post("Page.navigate", p);
         return true;
     }
@@ -375,6 +379,7 @@ private:
 
 void Core::onEvent(const Json& message) {
     const std::string method = stringMember(message.get(), "method");
+
     const cJSON* params = member(message.get(), "params");
     const std::string session = stringMember(message.get(), "sessionId");
     if (method == "Target.targetDestroyed" || method == "Target.targetCrashed") {
@@ -416,13 +421,16 @@ void Core::onEvent(const Json& message) {
     } else if (method == "Network.loadingFinished" || method == "Network.loadingFailed") {
         inflight.erase(stringMember(params, "requestId"));
     } else if (method == "Fetch.requestPaused") {
-        // Documents from the web never replace the page: the user's browser shows them.
+        // The window shows the documents the host led it to and nothing else; a document from
+        // the web goes to the user's browser instead.
+        const std::string url = stringMember(member(params, "request"), "url");
+        const bool allowed = withoutFragment(url) == withoutFragment(navigatedUrl);
         cJSON* p = cJSON_CreateObject();
         cJSON_AddStringToObject(p, "requestId", stringMember(params, "requestId").c_str());
-        cJSON_AddStringToObject(p, "errorReason", "Aborted");
-        post("Fetch.failRequest", p);
-        if (proxy && stringMember(params, "frameId") == mainFrameId)
-            proxy->externalLink(stringMember(member(params, "request"), "url"));
+        if (!allowed) cJSON_AddStringToObject(p, "errorReason", "Aborted");
+        post(allowed ? "Fetch.continueRequest" : "Fetch.failRequest", p);
+        if (!allowed && proxy && (url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0))
+            proxy->externalLink(url);
     } else if (method == "Inspector.targetCrashed") {
         onGone();
     }
@@ -755,6 +763,13 @@ std::vector<BrowserRecord> liveBrowsers() {
 
 std::vector<BrowserRecord> startedBrowsers() { return settings().started; }
 std::string lastBrowserError() { return settings().lastError; }
+
+bool browserWouldBeHeadless() {
+    std::string program;
+    bool headless = true;
+    chooseBrowser(program, headless);
+    return headless;
+}
 
 bool pageWaitLoaded(int timeoutMs) {
     auto core = newestPage();

@@ -224,7 +224,7 @@ BOOL GetMessageW(MSG* msg, HWND, UINT, UINT) {
             }
         }
         if (runPostedTasksNow() > 0) continue;
-        if (auto driver = ws.modalDriver; driver && driver()) continue;
+        if (ws.modalDriver && ws.modalDriver()) continue;
         waitForWake(seen, std::chrono::steady_clock::now() + std::chrono::hours(24));
     }
 }

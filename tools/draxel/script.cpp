@@ -4,6 +4,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "directives_browser.h"
 #include "directives_helpers.h"
 #include "directives_network.h"
 #include "directives_sensing.h"
@@ -95,6 +96,7 @@ Session::Session(std::istream& in, bool interactive) : m_in(in), m_interactive(i
     addSensingDirectives(*this);
     addNetworkDirectives(*this);
     addHelperDirectives(*this);
+    addBrowserDirectives(*this);
 }
 
 void Session::addDirective(const std::wstring& name, const std::wstring& help, Directive fn) {
@@ -129,6 +131,18 @@ bool Session::directive(const std::wstring& line) {
         kvutPrintf(L"\n.%s failed: %hs\n", name.c_str(), e.what());
         return false;
     }
+}
+
+bool Session::runModalLine() {
+    if (m_quit) return false;
+    std::optional<std::wstring> line = nextLine(false);
+    if (!line) return false;
+    if ((*line)[0] == L'.') {
+        if (!directive(*line)) m_ok = false;
+    } else {
+        kvutPrintf(L"\nCommand %s not run: a dialog is open.\n", line->c_str());
+    }
+    return true;
 }
 
 bool Session::run() {

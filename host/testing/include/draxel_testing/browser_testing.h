@@ -95,3 +95,8 @@ DRAXEL_API bool pageScreenshot(const std::string& pngPath, std::string* error = 
 DRAXEL_API std::string pageUrl();
 
 }  // namespace draxel_testing
+
+namespace draxel_testing {
+// Whether a browser window made now would be headless.
+DRAXEL_API bool browserWouldBeHeadless();
+}  // namespace draxel_testing
