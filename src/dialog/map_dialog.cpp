@@ -156,7 +156,7 @@ std::wstring KvGeoLocationMapDlg::queryString() const {
 
 std::wstring KvGeoLocationMapDlg::pageAddress() const {
     KvString folder;
-    if (!RegistryKey(L"GeoHtmlFolder").getString(folder)) return {};
+    if (!RegistryKey(L"GeoHtmlFolder").getString(folder) || folder.empty()) return {};
     while (folder.size() > 1 && folder.back() == L'/') folder.pop_back();
     std::string url;
     if (!fileUrlOfPath(folder + L"/" + kPageName, url)) return {};
