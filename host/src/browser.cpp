@@ -6,6 +6,7 @@
 #include "draxel/browser.h"
 
 #include <cjson/cJSON.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cctype>
@@ -332,6 +333,7 @@ public:
     bool navigateTo(const wchar_t* address) override {
         if (!address || m_core->gone) return false;
         m_core->navigatedUrl = narrow(address);
+        m_core->loaded = false;  // the document shown now is on its way out
         cJSON* p = cJSON_CreateObject();
         cJSON_AddStringToObject(p, "url", m_core->navigatedUrl.c_str());
         m_core->post("Page.navigate", p);
@@ -865,17 +867,38 @@ bool pagePressKey(const std::string& name) {
     return false;
 }
 
-bool pageScreenshot(const std::string& pngPath, std::string* error) {
+namespace {
+std::string screenshotPng() {
     cJSON* p = cJSON_CreateObject();
     cJSON_AddStringToObject(p, "format", "png");
     Json answer = pageCall("Page.captureScreenshot", p);
-    const std::string data = stringMember(member(answer.get(), "result"), "data");
-    if (data.empty()) {
+    return base64Decode(stringMember(member(answer.get(), "result"), "data"));
+}
+}  // namespace
+
+bool pageScreenshotRgba(std::vector<uint8_t>& rgba, int& width, int& height) {
+    const std::string png = screenshotPng();
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png.empty() || !png_image_begin_read_from_memory(&image, png.data(), png.size())) return false;
+    image.format = PNG_FORMAT_RGBA;
+    rgba.assign(PNG_IMAGE_SIZE(image), 0);
+    if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return false;
+    }
+    width = static_cast<int>(image.width);
+    height = static_cast<int>(image.height);
+    return true;
+}
+
+bool pageScreenshot(const std::string& pngPath, std::string* error) {
+    const std::string png = screenshotPng();
+    if (png.empty()) {
         if (error) *error = "the page gave no picture";
         return false;
     }
     std::ofstream out(pngPath, std::ios::binary | std::ios::trunc);
-    const std::string png = base64Decode(data);
     out.write(png.data(), static_cast<std::streamsize>(png.size()));
     if (!out) {
         if (error) *error = "cannot write " + pngPath;

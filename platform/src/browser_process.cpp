@@ -174,6 +174,7 @@ bool zombieOrGone(pid_t pid) {
 struct BrowserProcess::Impl {
     Fd toBrowser;    // we write, the browser reads on its 3
     Fd fromBrowser;  // the browser writes on its 4, we read
+    Fd exitWatch;    // readable once the browser process has ended
     std::mutex sendLock;
     std::thread reader;
     MessageHandler onMessage;
@@ -281,11 +282,25 @@ std::unique_ptr<BrowserProcess> BrowserProcess::start(const BrowserLaunch& launc
     childWrites.reset();
 
     BrowserProcess* self = p.get();
+    // The browser's helpers may keep the pipe open after the browser itself died: its end is
+    // watched on its own.
+    d.exitWatch.reset(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
     d.reader = std::thread([self] {
         Impl& i = *self->m_impl;
         std::string pending;
         char chunk[65536];
+        bool exited = false;
         for (;;) {
+            pollfd fds[2] = {{i.fromBrowser.fd, POLLIN, 0}, {i.exitWatch.fd, POLLIN, 0}};
+            const int ready = poll(fds, i.exitWatch.fd >= 0 ? 2 : 1, exited ? 0 : -1);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready < 0) break;
+            if (ready == 0) break;  // exited and nothing more to read
+            if (fds[1].revents) {
+                exited = true;
+                i.exitWatch.reset();
+            }
+            if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             ssize_t n = ::read(i.fromBrowser.fd, chunk, sizeof chunk);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;

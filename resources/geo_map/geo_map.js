@@ -311,7 +311,8 @@
     const lon = ui.longitude.value.trim() ? await readAngle(ui.longitude, ui.longitudeError, "E", "W", 180) : null;
     if (lat === null || lon === null) return;
     if (lat === state.lat && lon === state.lon) return;
-    await placeAt(lat, lon, true, true);
+    // Queued behind this step, not awaited by it.
+    placeAt(lat, lon, true, true);
   }
 
   async function elevationTyped() {
@@ -320,7 +321,7 @@
     setInvalid(ui.elevation, ui.elevationError, !valid);
     if (!valid) return;
     state.elevation = r.floatvalue;
-    await enqueue(report);
+    await report();
   }
 
   // ---- lists ----

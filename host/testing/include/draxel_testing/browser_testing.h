@@ -7,6 +7,8 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -99,4 +101,6 @@ DRAXEL_API std::string pageUrl();
 namespace draxel_testing {
 // Whether a browser window made now would be headless.
 DRAXEL_API bool browserWouldBeHeadless();
+// The page as drawn now, as 8-bit RGBA rows from the top.
+DRAXEL_API bool pageScreenshotRgba(std::vector<uint8_t>& rgba, int& width, int& height);
 }  // namespace draxel_testing
