@@ -12,6 +12,7 @@
 #include "imagery_service.h"
 #include "platform/browser_process.h"
 #include "platform/shell_open.h"
+#include "support/https_server.h"
 #include "support/map_dialog_env.h"
 #include "util/utf8.h"
 
@@ -346,6 +347,31 @@ TEST_F(MapPageTest, TheTermsLinkAndHelpGoThroughTheDialog) {
     EXPECT_NE(opened().find("https://www.example.com/mappix/imagery-terms"), std::string::npos);
     ASSERT_EQ(helpRequests().size(), 1u);
     EXPECT_EQ(helpRequests()[0].prefix, L"GLOC");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MapPageTest, ThePageTrustsTheServicesAuthorityAndNoOther) {
+    // The same answer from a server whose certificate another authority signed.
+    testsupport::HttpsTestServer other;
+    ASSERT_TRUE(other.running());
+    other.answer("/open", testsupport::Answer(200, "{}").withHeader("Access-Control-Allow-Origin", "*"));
+    placeRecord(kParisLat, kParisLon);
+    const auto fetchStatus = [](const std::string& url) {
+        return "fetch(" + jsString(url) + ").then(r => r.status, e => 'refused')";
+    };
+    const int result = runSteps([&] {
+        if (!settled()) return false;
+        EXPECT_EQ(eval(fetchStatus("https://" + m_service->hostPort() + "/REST/v1/Imagery/Metadata/Road?key=" +
+                                   m_service->key())),
+                  "200");
+        EXPECT_EQ(eval(fetchStatus(other.url("/open"))), "\"refused\"");
+        return PostMessageW(dialog().GetSafeHwnd(), KvGeoLocationMapDlg::kCancelMessage, 0, 0) != 0;
+    });
+    EXPECT_EQ(result, 2);
+    EXPECT_EQ(other.hits("/open"), 0);
 }
 
 }  // namespace
