@@ -398,10 +398,10 @@ void Core::onEvent(const Json& message) {
         if (!member(frame, "parentId")) {
             mainFrameId = stringMember(frame, "id");
             mainFrameUrl = stringMember(frame, "url") + stringMember(frame, "urlFragment");
+            // A new document; one that only started loading may still be refused and leave
+            // the old one in place.
             loaded = false;
         }
-    } else if (method == "Page.frameStartedLoading") {
-        if (stringMember(params, "frameId") == mainFrameId) loaded = false;
     } else if (method == "Page.loadEventFired") {
         loaded = true;
     } else if (method == "Runtime.executionContextCreated") {

@@ -64,6 +64,17 @@ bool fileUrlOfPath(const KvString& path, std::string& url) {
     return true;
 }
 
+// What the page reports of a location; the rest of a record is the command's.
+void copyPageFields(const KvGeoLocationRecord& from, KvGeoLocationRecord& to) {
+    to.latitude = from.latitude;
+    to.northSouth = from.northSouth;
+    to.longitude = from.longitude;
+    to.eastWest = from.eastWest;
+    to.coordinateSystemId = from.coordinateSystemId;
+    to.elevation = from.elevation;
+    to.unit = from.unit;
+}
+
 // The page's address without query and fragment.
 std::string withoutQuery(const std::string& url) { return url.substr(0, url.find_first_of("?#")); }
 
@@ -166,14 +177,7 @@ std::wstring KvGeoLocationMapDlg::pageAddress() const {
 void KvGeoLocationMapDlg::seedPendingValues(int32_t timeZone) {
     // A run starts from its own record: an accept without a fresh report from the page carries
     // this run's location, not one a page reported in an earlier run or another drawing.
-    KvGeoLocationRecord& pending = geo_map_dialog::pendingLocation();
-    pending.latitude = m_record.latitude;
-    pending.northSouth = m_record.northSouth;
-    pending.longitude = m_record.longitude;
-    pending.eastWest = m_record.eastWest;
-    pending.coordinateSystemId = m_record.coordinateSystemId;
-    pending.elevation = m_record.elevation;
-    pending.unit = m_record.unit;
+    copyPageFields(m_record, geo_map_dialog::pendingLocation());
     KvGeoMapSettings seeded;
     seeded.mapType = m_mapSettings.mapType;
     seeded.timezone = timeZone;
@@ -237,14 +241,7 @@ void KvGeoLocationMapDlg::sizeBrowser(int widthAdjust) {
 }
 
 void KvGeoLocationMapDlg::accept() {
-    const KvGeoLocationRecord& pending = geo_map_dialog::pendingLocation();
-    m_record.latitude = pending.latitude;
-    m_record.northSouth = pending.northSouth;
-    m_record.longitude = pending.longitude;
-    m_record.eastWest = pending.eastWest;
-    m_record.coordinateSystemId = pending.coordinateSystemId;
-    m_record.elevation = pending.elevation;
-    m_record.unit = pending.unit;
+    copyPageFields(geo_map_dialog::pendingLocation(), m_record);
     m_mapSettings = geo_map_dialog::pendingMapSettings();
     m_endState = 1;
     endRun();

@@ -314,6 +314,9 @@ TEST_F(MapPageTest, OnlyTheDialogsOwnPageIsAnsweredAndLinksLeaveThroughTheUsersB
         // browser, and the page stays.
         if (!clickOn(".leaflet-control-attribution a")) return false;
         if (!pageEval("location.href = 'https://www.example.org/elsewhere'; 1", nullptr)) return false;
+        // The browser tells of the navigation on its own time; frames go by until it has.
+        for (int frame = 0; frame < 600 && opened().find("elsewhere") == std::string::npos; ++frame)
+            if (!pageEval("new Promise(r => requestAnimationFrame(() => r(1)))", nullptr)) return false;
         if (!settled()) return false;
         EXPECT_NE(pageUrl().find("/geo_map.html?"), std::string::npos) << pageUrl();
         // Another document in the window is not answered.
