@@ -291,8 +291,9 @@ void Core::onMessage(std::string text) {
     const cJSON* id = member(m.get(), "id");
     if (cJSON_IsNumber(id)) {
         {
+            // Moved: the main thread alone lets go of it.
             std::lock_guard g(lock);
-            if (awaited.count(id->valueint)) answers[id->valueint] = m;
+            if (awaited.count(id->valueint)) answers[id->valueint] = std::move(m);
         }
         wakeMainThread();
         return;
@@ -307,7 +308,7 @@ void Core::onMessage(std::string text) {
         wakeMainThread();
     }
     std::weak_ptr<Core> weak = weak_from_this();
-    kvedExecuteOnMainThread(morvane::draxel::base::threading::RunLoopTask::fromFunction([weak, m] {
+    kvedExecuteOnMainThread(morvane::draxel::base::threading::RunLoopTask::fromFunction([weak = std::move(weak), m = std::move(m)] {
                                 if (auto core = weak.lock()) core->onEvent(m);
                             }),
                             false);
