@@ -835,9 +835,13 @@ bool pageClick(double x, double y) {
 bool pageDrag(double fromX, double fromY, double toX, double toY, int steps) {
     if (!mouse("mouseMoved", fromX, fromY, 0) || !mouse("mousePressed", fromX, fromY, 1)) return false;
     steps = std::max(1, steps);
+    // A hand moves at most once a frame: each move is drawn before the next one comes.
+    const char* frame = "new Promise(r => requestAnimationFrame(() => r(1)))";
     for (int i = 1; i <= steps; ++i) {
         const double t = double(i) / steps;
-        if (!mouse("mouseMoved", fromX + (toX - fromX) * t, fromY + (toY - fromY) * t, 1)) return false;
+        if (!mouse("mouseMoved", fromX + (toX - fromX) * t, fromY + (toY - fromY) * t, 1) ||
+            !pageEval(frame, nullptr, nullptr))
+            return false;
     }
     return mouse("mouseReleased", toX, toY, 1);
 }

@@ -177,6 +177,16 @@ TEST_F(MapPageTest, TilesShowAndAClickPlacesThePinWhereThePixelIs) {
         EXPECT_NEAR(number("geoMap.state().lon"), expectLon, pixelDegrees);
         // The systems of that place fill the list.
         EXPECT_NE(eval("geoMap.state().systems").find("\"EPSG:32631\""), std::string::npos);
+        // The pin taken by its head and dragged in small moves: it lands where it was let go,
+        // less the few pixels the map waits for before it takes a press for a drag.
+        const double pinX = left + width / 2 + dx, pinY = top + height / 2 + dy;
+        if (!pageDrag(pinX, pinY - 25, pinX + 80, pinY - 25 - 60, 50) || !settled()) return false;
+        double dragLat = 0, dragLon = 0;
+        pixelToLonLat(centerLat, centerLon, zoom, dx + 80, dy - 60, dragLat, dragLon);
+        EXPECT_NEAR(number("geoMap.state().lat"), dragLat, 4 * pixelDegrees);
+        EXPECT_NEAR(number("geoMap.state().lon"), dragLon, 4 * pixelDegrees);
+        expectLat = number("geoMap.state().lat");
+        expectLon = number("geoMap.state().lon");
         csShown = eval("geoMap.state().csId");
         // The road map, then OK.
         return clickOn(".map-type[data-type='Road']") && settled() && clickOn("#ok");
