@@ -142,13 +142,16 @@ void addBrowserDirectives(Session& session) {
     // A dialog without a display waits for the script: its next lines run inside the dialog's
     // loop. When the script ends first, the dialog is cancelled as a user closing it would.
     // With a window on the display the user works in it and the script waits.
+    // A page still loading may miss the request to close, so it is asked once it has loaded
+    // and has nothing in flight, and again (a few times) while the dialog stays.
     bool interactive = isatty(STDIN_FILENO);
-    draxel_testing::setModalLoopDriver([&session, interactive, closed = false]() mutable {
+    draxel_testing::setModalLoopDriver([&session, interactive, closes = 0]() mutable {
+        constexpr int kCloseTries = 3;
         if (interactive && !draxel_testing::browserWouldBeHeadless()) return false;
         if (session.runModalLine()) return true;
-        if (closed) return false;
-        closed = true;
-        kvutPrintf(L"\nThe session ended while a dialog was open: the dialog is closed.\n");
+        if (closes == kCloseTries) return false;
+        if (closes++ == 0) kvutPrintf(L"\nThe session ended while a dialog was open: the dialog is closed.\n");
+        if (!draxel_testing::pageUrl().empty()) draxel_testing::pageSettle();
         draxel_testing::closeVisibleWindows();
         return true;
     });
