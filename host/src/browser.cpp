@@ -509,10 +509,18 @@ void HostBrowserWindow::resize(int width, int height) {
         cJSON_AddBoolToObject(p, "mobile", false);
         c.post("Emulation.setDeviceMetricsOverride", p);
     } else {
+        // The size asked for is the page's; the window's frame comes on top.
+        cJSON* e = cJSON_CreateObject();
+        cJSON_AddStringToObject(e, "expression", "[outerWidth - innerWidth, outerHeight - innerHeight]");
+        cJSON_AddBoolToObject(e, "returnByValue", true);
+        Json frame = c.call("Runtime.evaluate", e);
+        const cJSON* value = member(member(member(frame.get(), "result"), "result"), "value");
+        const cJSON* dw = cJSON_GetArrayItem(value, 0);
+        const cJSON* dh = cJSON_GetArrayItem(value, 1);
         cJSON_AddNumberToObject(p, "windowId", c.windowId);
         cJSON* bounds = cJSON_AddObjectToObject(p, "bounds");
-        cJSON_AddNumberToObject(bounds, "width", width);
-        cJSON_AddNumberToObject(bounds, "height", height);
+        cJSON_AddNumberToObject(bounds, "width", width + (cJSON_IsNumber(dw) ? std::max(0, dw->valueint) : 0));
+        cJSON_AddNumberToObject(bounds, "height", height + (cJSON_IsNumber(dh) ? std::max(0, dh->valueint) : 0));
         c.post("Browser.setWindowBounds", p, false);
     }
 }
