@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <deque>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -195,6 +196,8 @@ struct Core : std::enable_shared_from_this<Core> {
     std::map<int, Json> answers;
     std::string pageTargetId;
     bool pipeClosed = false;
+    std::deque<Json> events;  // null: the pipe has ended
+    int64_t drainTask = 0;    // the posted task that drains them, 0 when none
 
     // Main thread only.
     HostBrowserWindow* proxy = nullptr;
@@ -216,6 +219,9 @@ struct Core : std::enable_shared_from_this<Core> {
     int bridgeCalls = 0;
 
     void onMessage(std::string text);
+    void deliver(Json message);
+    void drain();
+    void takeBackPostedEvents();
     void onEvent(const Json& message);
     void onGone();
     void handleBinding(const std::string& payload, int contextId);
@@ -307,11 +313,45 @@ void Core::onMessage(std::string text) {
         }
         wakeMainThread();
     }
+    deliver(std::move(m));
+}
+
+void Core::deliver(Json message) {
+    // Events wait in the window's own queue; one task at a time drains it on the main thread,
+    // so a window that goes takes back what it still had posted.
+    std::lock_guard g(lock);
+    events.push_back(std::move(message));
+    if (drainTask) return;
     std::weak_ptr<Core> weak = weak_from_this();
-    kvedExecuteOnMainThread(morvane::draxel::base::threading::RunLoopTask::fromFunction([weak = std::move(weak), m = std::move(m)] {
-                                if (auto core = weak.lock()) core->onEvent(m);
-                            }),
-                            false);
+    drainTask = kvedExecuteOnMainThread(
+        morvane::draxel::base::threading::RunLoopTask::fromFunction([weak = std::move(weak)] {
+            if (auto core = weak.lock()) core->drain();
+        }),
+        false);
+}
+
+void Core::drain() {
+    std::deque<Json> batch;
+    {
+        std::lock_guard g(lock);
+        batch.swap(events);
+        drainTask = 0;
+    }
+    auto self = shared_from_this();
+    for (Json& m : batch) {
+        if (m) {
+            onEvent(m);
+        } else {
+            onGone();
+        }
+    }
+}
+
+void Core::takeBackPostedEvents() {
+    std::lock_guard g(lock);
+    if (drainTask) kvedRemoveRunLoopTask(drainTask);
+    drainTask = 0;
+    events.clear();
 }
 
 class HostBrowserWindow : public BrowserWindowProxy {
@@ -489,6 +529,7 @@ HostBrowserWindow::~HostBrowserWindow() {
     c.proxy = nullptr;
     if (c.process && !c.process->closed()) c.post("Browser.close", nullptr, false);
     if (c.process) c.process->shutdown(kCloseTimeoutMs);
+    c.takeBackPostedEvents();
     if (c.hostWindow) {
         HWND h = c.hostWindow;
         c.hostWindow = nullptr;
@@ -597,10 +638,7 @@ BrowserWindowProxy* HostBrowserProxy::createBrowserWindow(KvWindowHandle parent,
                 c->pipeClosed = true;
             }
             wakeMainThread();
-            kvedExecuteOnMainThread(morvane::draxel::base::threading::RunLoopTask::fromFunction([weak] {
-                                        if (auto c2 = weak.lock()) c2->onGone();
-                                    }),
-                                    false);
+            c->deliver(nullptr);  // the end of the pipe
         },
         &error);
     if (!core->process) return fail(error);
