@@ -70,10 +70,21 @@ int kvdbRawAngToF(const wchar_t* text, int unit, double* value) {
     if (!text || !value) return RTERROR;
     if (unit == -1) unit = static_cast<int>(angleVariable(L"AUNITS"));
     std::wstring t(text);
-    const size_t b = t.find_first_not_of(L" \t");
-    const size_t e = t.find_last_not_of(L" \t");
+    size_t b = t.find_first_not_of(L" \t");
     if (b == std::wstring::npos) return RTERROR;
-    t = t.substr(b, e - b + 1);
+    t = t.substr(b, t.find_last_not_of(L" \t") - b + 1);
+    // "<<" asks for the angle as typed, without the drawing's base and sense; "<" is the plain
+    // angle override.
+    bool raw = false;
+    if (t.rfind(L"<<", 0) == 0) {
+        raw = true;
+        t.erase(0, 2);
+    } else if (t.rfind(L"<", 0) == 0) {
+        t.erase(0, 1);
+    }
+    b = t.find_first_not_of(L" \t");
+    if (b == std::wstring::npos) return RTERROR;
+    t.erase(0, b);
     double sign = 1;
     if (t[0] == L'-' || t[0] == L'+') {
         sign = t[0] == L'-' ? -1 : 1;
@@ -81,9 +92,8 @@ int kvdbRawAngToF(const wchar_t* text, int unit, double* value) {
     }
     std::optional<double> radians;
     switch (unit) {
+        // Decimal degrees also take degrees, minutes and seconds, as the command line does.
         case 0:
-            if (auto d = withSuffix(t.c_str(), L'd')) radians = *d * M_PI / 180.0;
-            break;
         case 1:
             if (auto d = degreesMinutesSeconds(t.c_str())) radians = *d * M_PI / 180.0;
             break;
@@ -94,6 +104,6 @@ int kvdbRawAngToF(const wchar_t* text, int unit, double* value) {
         default: return RTERROR;
     }
     if (!radians) return RTERROR;
-    *value = draxel_host::typedAngleToDirection(sign * *radians);
+    *value = raw ? sign * *radians : draxel_host::typedAngleToDirection(sign * *radians);
     return RTNORM;
 }

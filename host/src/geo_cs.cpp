@@ -142,12 +142,41 @@ Drxl::ErrorStatus KvDbGeoCoordinateSystem::getDescription(KvString& description)
     return Drxl::eOk;
 }
 
+namespace {
+
+// The catalogue's unit codes of linear units, by metres per unit.
+struct CatalogueUnit {
+    int code;
+    double metres;
+};
+constexpr CatalogueUnit kCatalogueUnits[] = {
+    {1, 1.0},           {2, 1200.0 / 3937},        {3, 100.0 / 3937},       {4, 0.3048},
+    {5, 0.3047972654},  {6, 0.0254},               {7, 0.01},               {8, 1000.0},
+    {9, 3600.0 / 3937}, {10, 0.914398415},         {11, 6336000.0 / 3937},  {12, 0.9144},
+    {13, 1609.344},     {15, 1852.0},              {18, 0.1},               {19, 0.001},
+    {20, 10.0},         {21, 100.0},               {22, 1.0000135965},      {24, 20.1166195164},
+    {25, 79200.0 / 3937}, {26, 20.116782494},      {27, 20.1167651215},     {37, 0.3047972615},
+    {39, 0.30479947153}, {40, 0.3047997101815},    {43, 0.30479951},        {49, 20.1168},
+};
+constexpr int kCatalogueDegree = 1001;
+
+int catalogueUnitForScale(double metresPerUnit) {
+    for (const auto& u : kCatalogueUnits)
+        if (std::fabs(metresPerUnit - u.metres) <= 1e-9 * u.metres) return u.code;
+    return 0;
+}
+
+}  // namespace
+
 Drxl::ErrorStatus KvDbGeoCoordinateSystem::getUnit(int& unitCode) const {
     std::lock_guard lock(m_impl->mutex);
     if (!m_impl->ensureCrs()) return Drxl::eInvalidInput;
+    if (m_impl->type == kTypeGeographic) {
+        unitCode = kCatalogueDegree;
+        return Drxl::eOk;
+    }
     double scale = 1;
-    bool linear = m_impl->type != kTypeGeographic && linearUnitScale(m_impl->ctx.get(), m_impl->crs.get(), scale);
-    unitCode = linear ? insunitsForScale(scale, false) : 0;
+    unitCode = linearUnitScale(m_impl->ctx.get(), m_impl->crs.get(), scale) ? catalogueUnitForScale(scale) : 0;
     return Drxl::eOk;
 }
 

@@ -52,6 +52,8 @@ void draxelBindDrawingVariables();
 void draxelResetGraphics();
 void draxelResetHostServices();
 void draxelResetCursor();
+void draxelResetBrowsers();
+void draxelResetWindows();
 
 namespace draxel_testing {
 
@@ -110,6 +112,8 @@ void stopHost() {
     draxelResetFileDialogs();
     draxelResetGraphics();
     draxelResetCursor();
+    draxelResetBrowsers();
+    draxelResetWindows();
     resetFrameworkObjects();
     {
         std::lock_guard lock(s.transcriptMutex);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host_state.h"
+#include "main_thread_wait.h"
 
 using namespace draxel_host;
 using morvane::draxel::base::threading::RunLoopTask;
@@ -10,11 +11,16 @@ using morvane::draxel::base::threading::RunLoopTaskImp;
 
 RunLoopTaskImp::~RunLoopTaskImp() = default;
 
-int64_t kvedExecuteOnMainThread(const RunLoopTask& task, bool) {
+int64_t kvedExecuteOnMainThread(const RunLoopTask& task, bool wait) {
+    return kvedExecuteOnMainThread(RunLoopTask(task), wait);
+}
+
+int64_t kvedExecuteOnMainThread(RunLoopTask&& task, bool) {
     State& s = state();
     std::lock_guard lock(s.runLoopMutex);
     int64_t id = s.nextTaskId++;
-    s.posted.push_back({id, task});
+    s.posted.push_back({id, std::move(task)});
+    wakeMainThread();
     return id;
 }
 

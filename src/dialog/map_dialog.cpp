@@ -1,4 +1,288 @@
 #include "dialog/map_dialog.h"
 
-// The map dialog is not built yet, so there is never one to delete.
-void deleteMapDialog() {}
+#include <cjson/cJSON.h>
+
+#include <cstdio>
+#include <cwchar>
+
+#include "draxel/db.h"
+#include "draxel/geo_cs.h"
+#include "util/module_strings.h"
+#include "util/open_url.h"
+#include "util/registry_key.h"
+#include "util/time_zones.h"
+#include "util/utf8.h"
+
+using Morvane::BrowserComponents::BrowserWindowProxy;
+using Morvane::BrowserComponents::CallContext;
+using Morvane::BrowserComponents::CallResult;
+using Morvane::BrowserComponents::ScriptableObject;
+
+namespace {
+
+constexpr size_t kPathBuffer = 260;
+constexpr const wchar_t* kPageName = L"geo_map.html";
+constexpr const wchar_t* kUserDataKey = L"KvGeoLocationMapDlg";
+constexpr const wchar_t* kScriptObjectName = L"Kv_Geo";
+
+KvGeoLocationMapDlg* g_instance = nullptr;
+HWND g_activeDialogWindow = nullptr;
+
+// Percent-encodes every byte of the UTF-8 text except the unreserved characters (and '/',
+// when keepSlash, for paths).
+std::string percentEncode(const std::string& text, bool keepSlash) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                                c == '.' || c == '_' || c == '~' || (keepSlash && c == '/');
+        if (unreserved) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 15]);
+        }
+    }
+    return out;
+}
+
+std::wstring encodedValue(const KvString& value) { return fromUtf8(percentEncode(toUtf8(value), false)); }
+
+std::wstring format(const wchar_t* fmt, double value) {
+    wchar_t buf[64];
+    std::swprintf(buf, 64, fmt, value);
+    return buf;
+}
+
+// The address of a file path: false for a path that is not absolute or does not fit.
+bool fileUrlOfPath(const KvString& path, std::string& url) {
+    if (path.empty() || path[0] != L'/' || path.size() >= kPathBuffer) return false;
+    std::string candidate = "file://" + percentEncode(toUtf8(path), true);
+    if (candidate.size() >= kPathBuffer) return false;
+    url = candidate;
+    return true;
+}
+
+// What the page reports of a location; the rest of a record is the command's.
+void copyPageFields(const KvGeoLocationRecord& from, KvGeoLocationRecord& to) {
+    to.latitude = from.latitude;
+    to.northSouth = from.northSouth;
+    to.longitude = from.longitude;
+    to.eastWest = from.eastWest;
+    to.coordinateSystemId = from.coordinateSystemId;
+    to.elevation = from.elevation;
+    to.unit = from.unit;
+}
+
+// The page's address without query and fragment.
+std::string withoutQuery(const std::string& url) { return url.substr(0, url.find_first_of("?#")); }
+
+}  // namespace
+
+namespace geo_map_dialog {
+
+KvGeoLocationRecord& pendingLocation() {
+    static KvGeoLocationRecord record;
+    return record;
+}
+
+KvGeoMapSettings& pendingMapSettings() {
+    static KvGeoMapSettings settings;
+    return settings;
+}
+
+HWND activeDialogWindow() { return g_activeDialogWindow; }
+
+}  // namespace geo_map_dialog
+
+KvGeoLocationMapDlg* KvGeoLocationMapDlg::instance() {
+    if (!g_instance) g_instance = new KvGeoLocationMapDlg;
+    return g_instance;
+}
+
+void KvGeoLocationMapDlg::destroyInstance() {
+    KvGeoLocationMapDlg* dialog = g_instance;
+    g_instance = nullptr;
+    delete dialog;
+}
+
+bool KvGeoLocationMapDlg::exists() { return g_instance != nullptr; }
+
+void deleteMapDialog() { KvGeoLocationMapDlg::destroyInstance(); }
+
+KvGeoLocationMapDlg::KvGeoLocationMapDlg() = default;
+
+KvGeoLocationMapDlg::~KvGeoLocationMapDlg() {
+    g_activeDialogWindow = nullptr;
+    m_browser.reset();
+}
+
+BOOL KvGeoLocationMapDlg::OnInitDialog() {
+    SetDialogName(L"KvGeographicLocation");
+    CKvUiDialog::OnInitDialog();
+    SetContextHelpPrefix(L"GLOC");
+    SetHelpTag(L"GeographicLocationDialog");
+    return TRUE;
+}
+
+int32_t KvGeoLocationMapDlg::queryTimeZone() const {
+    int code = 0;
+    getDrawingTimeZone(code);
+    if (m_record.fromFile) {
+        int fromLongitude = 0;
+        if (timeZoneForLongitude(fromLongitude, m_record.signedLongitude())) code = fromLongitude;
+    }
+    return code;
+}
+
+std::wstring KvGeoLocationMapDlg::queryString() const {
+    KvDbDatabase* db = kvdbWorkingDatabase();
+    wchar_t culture[10] = L"en-US";
+    kvudGetCurrentLanguage(culture, 10);
+    uint32_t timeout = kDefaultNetworkTimeoutMs;
+    RegistryKey(L"NetworkTimeout").getDword(timeout);
+
+    // Every value is percent-encoded: a text value must not be able to add keys of its own.
+    std::wstring q = L"?luprec=" + std::to_wstring(db ? db->luprec() : 0) + L"&culture=" + encodedValue(culture) +
+                     L"&time_out=" + std::to_wstring(timeout);
+    q += L"&force_offline=" + std::wstring(m_record.onlineMapsUsable ? L"0" : L"1");
+    if (m_record.fromFile || m_record.hasGeoData) {
+        q += L"&fromKML=" + std::wstring(m_record.fromFile ? L"1" : L"0");
+        q += L"&long=" + encodedValue(format(L"%f", m_record.signedLongitude()));
+        q += L"&lat=" + encodedValue(format(L"%f", m_record.signedLatitude()));
+        q += L"&elevation=" + encodedValue(format(L"%f", m_record.elevation));
+        if (!m_record.coordinateSystemId.empty()) {
+            KvDbGeoCoordinateSystem* cs = nullptr;
+            if (KvDbGeoCoordinateSystem::create(m_record.coordinateSystemId, cs) == Drxl::eOk && cs) {
+                KvString id;
+                if (cs->getId(id) == Drxl::eOk) q += L"&curCSId=" + encodedValue(id);
+                delete cs;
+            }
+        }
+    }
+    q += L"&timezone=" + std::to_wstring(queryTimeZone());
+    return q;
+}
+
+std::wstring KvGeoLocationMapDlg::pageAddress() const {
+    KvString folder;
+    if (!RegistryKey(L"GeoHtmlFolder").getString(folder) || folder.empty()) return {};
+    while (folder.size() > 1 && folder.back() == L'/') folder.pop_back();
+    std::string url;
+    if (!fileUrlOfPath(folder + L"/" + kPageName, url)) return {};
+    return fromUtf8(url) + queryString();
+}
+
+void KvGeoLocationMapDlg::seedPendingValues(int32_t timeZone) {
+    // A run starts from its own record: an accept without a fresh report from the page carries
+    // this run's location, not one a page reported in an earlier run or another drawing.
+    copyPageFields(m_record, geo_map_dialog::pendingLocation());
+    KvGeoMapSettings seeded;
+    seeded.mapType = m_mapSettings.mapType;
+    seeded.timezone = timeZone;
+    geo_map_dialog::pendingMapSettings() = seeded;
+}
+
+void KvGeoLocationMapDlg::setUpPage() {
+    seedPendingValues(queryTimeZone());
+    const std::wstring address = pageAddress();
+    if (address.empty()) return;
+    m_pageFileUrl = withoutQuery(toUtf8(address));
+    if (!m_browser) {
+        if (Morvane::BrowserComponents::BrowserProxy* factory = kvedGetBrowserProxy()) {
+            m_browser.reset(factory->createBrowserWindow(GetSafeHwnd(), address.c_str()));
+            if (m_browser) {
+                m_browser->setUserData(kUserDataKey, this);
+                m_browser->registerScriptableObject(kScriptObjectName, &KvGeoLocationMapDlg::scriptableObjectOf);
+                // Links out of the page belong in the user's browser, not in the dialog.
+                m_browser->setExternalLinkHandler([](const std::wstring& link) { openUrl(link); });
+            }
+        }
+    } else if (m_record.onlineMapsUsable) {
+        updateDialogWithoutReload(address);
+    } else {
+        m_browser->navigateTo(address.c_str());
+    }
+    g_activeDialogWindow = GetSafeHwnd();
+}
+
+ScriptableObject* KvGeoLocationMapDlg::scriptableObjectOf(BrowserWindowProxy* window) {
+    auto* dialog = window ? static_cast<KvGeoLocationMapDlg*>(window->getUserData(kUserDataKey)) : nullptr;
+    return dialog ? static_cast<ScriptableObject*>(dialog) : nullptr;
+}
+
+void KvGeoLocationMapDlg::updateDialogWithoutReload(const std::wstring& address) {
+    if (!m_browser) return;
+    cJSON* arg = cJSON_CreateObject();
+    cJSON_AddStringToObject(arg, "url", toUtf8(address).c_str());
+    char* text = cJSON_Print(arg);
+    if (text) m_browser->invokeAsync(L"updateDialogWithoutReload", text, nullptr);
+    cJSON_free(text);
+    cJSON_Delete(arg);
+}
+
+CallResult KvGeoLocationMapDlg::call(void* context, const char* method, const char* argument) {
+    if (!context) return CallResult::createFailureResult(CallResult::kNotAvailable, nullptr);
+    // Only the dialog's own page talks to the module; a document the window was led to is
+    // answered like an unknown caller.
+    const auto* caller = static_cast<const CallContext*>(context);
+    if (m_pageFileUrl.empty() || withoutQuery(caller->documentUrl) != m_pageFileUrl)
+        return CallResult::createFailureResult(CallResult::kNotAvailable, nullptr);
+    return dispatchScriptCall(method ? method : "", argument ? argument : "");
+}
+
+void KvGeoLocationMapDlg::sizeBrowser(int widthAdjust) {
+    if (!m_browser || !m_browser->getWindow() || !GetSafeHwnd()) return;
+    RECT client;
+    GetClientRect(GetSafeHwnd(), &client);
+    SetWindowPos(m_browser->getWindow(), nullptr, 0, 0, static_cast<int>(client.right - client.left) + widthAdjust,
+                 static_cast<int>(client.bottom - client.top), SWP_NOZORDER | SWP_ASYNCWINDOWPOS);
+}
+
+void KvGeoLocationMapDlg::accept() {
+    copyPageFields(geo_map_dialog::pendingLocation(), m_record);
+    m_mapSettings = geo_map_dialog::pendingMapSettings();
+    m_endState = 1;
+    endRun();
+}
+
+void KvGeoLocationMapDlg::OnCancel() {
+    // The page says goodbye first and then reports cancel; without a page (or once the
+    // browser is gone) the run ends here.
+    if (m_browser && m_browser->invokeAsync(L"closeDialog", nullptr, nullptr)) return;
+    m_endState = 2;
+    endRun();
+}
+
+void KvGeoLocationMapDlg::OnDialogHelp() {
+    if (GetSafeHwnd()) PostMessageW(GetSafeHwnd(), kHelpMessage, 0, 0);
+}
+
+LRESULT KvGeoLocationMapDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_SHOWWINDOW:
+            if (wParam) setUpPage();
+            return 0;
+        case WM_ERASEBKGND: return TRUE;
+        case WM_WINDOWPOSCHANGING:
+            if (!g_activeDialogWindow && lParam) {
+                auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
+                if (!(pos->flags & SWP_NOZORDER)) pos->flags |= SWP_NOZORDER;
+            }
+            return Default(message, wParam, lParam);
+        case WM_SIZE: sizeBrowser(0); return 0;
+        case WM_EXITSIZEMOVE:
+            sizeBrowser(-1);
+            sizeBrowser(0);
+            return 0;
+        case kAcceptMessage: accept(); return 1;
+        case kCancelMessage:
+            m_endState = 2;
+            endRun();
+            return 1;
+        case kHelpMessage: CKvUiDialog::OnDialogHelp(); return 1;
+        case kTermsMessage: openUrl(loadResourceString(kTermsAddressString)); return 1;
+        default: return CDualStateDialog::WindowProc(message, wParam, lParam);
+    }
+}

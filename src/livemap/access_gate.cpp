@@ -1,5 +1,6 @@
 #include "livemap/access_gate.h"
 
+#include "dialog/map_dialog.h"
 #include "draxel/geo_map.h"
 #include "draxel/host_app.h"
 #include "draxel/rx.h"
@@ -28,9 +29,10 @@ bool openNoticeLink(KvWindowHandle, const KvTaskDialogNotification& notification
     return false;
 }
 
-// A sign-in asked for by the map dialog's page belongs over the dialog's window; the map
-// dialog offers no way to reach its window yet, so the main window owns every sign-in.
-KvWindowHandle signInOwner(bool /*fromDialog*/) { return kdsw_drxlMainWnd(); }
+// A sign-in asked for by the map dialog's page belongs over the dialog's window.
+KvWindowHandle signInOwner(bool fromDialog) {
+    return fromDialog ? KvGeoLocationMapDlg::instance()->GetSafeHwnd() : kdsw_drxlMainWnd();
+}
 
 }  // namespace
 

@@ -16,3 +16,6 @@ void destroyLiveMapServices() {
     KvGeoMapProviderRegistry::destroy();
     KvGeoProxyCache::destroy();
 }
+
+// Not built yet: the reactor's sync of each visible viewport.
+void syncLiveMapsOfVisibleViewports() {}

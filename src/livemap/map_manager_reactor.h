@@ -5,3 +5,6 @@
 void createLiveMapServices();
 // Destroys them at unload, joining the tile pipeline's threads.
 void destroyLiveMapServices();
+// Switches the live map of every visible viewport to the type its "GEOMAPMODE" holds, as the
+// reactor's sync of one viewport does (not while the block editor is active).
+void syncLiveMapsOfVisibleViewports();

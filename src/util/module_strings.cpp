@@ -9,14 +9,14 @@ void* g_moduleResources = nullptr;
 void mappix::setModuleResourceHandle(void* handle) { g_moduleResources = handle; }
 void* mappix::moduleResourceHandle() { return g_moduleResources; }
 
-KvString loadResourceString(unsigned id) {
-    // Switch the host's resource source to ours for the one load, and put it back whatever
-    // happens.
-    struct Restore {
-        void* previous = kvrxGetResourceHandle();
-        ~Restore() { kvrxSetResourceHandle(previous); }
-    } restore;
+mappix::ModuleResourceScope::ModuleResourceScope() : m_previous(kvrxGetResourceHandle()) {
     kvrxSetResourceHandle(g_moduleResources);
+}
+
+mappix::ModuleResourceScope::~ModuleResourceScope() { kvrxSetResourceHandle(m_previous); }
+
+KvString loadResourceString(unsigned id) {
+    mappix::ModuleResourceScope scope;
     int len = kvrxLoadString(id, nullptr, 0);
     if (len <= 0) return {};
     KvString text(static_cast<size_t>(len) + 1, L'\0');

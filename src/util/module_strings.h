@@ -9,6 +9,19 @@ namespace mappix {
 void setModuleResourceHandle(void* handle);
 void* moduleResourceHandle();
 
+// Makes the module's resource library the host's resource source for the life of the object
+// and puts the previous source back, whatever happens meanwhile.
+class ModuleResourceScope {
+public:
+    ModuleResourceScope();
+    ~ModuleResourceScope();
+    ModuleResourceScope(const ModuleResourceScope&) = delete;
+    ModuleResourceScope& operator=(const ModuleResourceScope&) = delete;
+
+private:
+    void* m_previous;
+};
+
 }  // namespace mappix
 
 // Text of that id in the resource library; empty when the id is missing.

@@ -43,14 +43,14 @@ TEST(GeoCoordinateSystem, IdsTypesAndUnits) {
         int type, unit, drawingUnit;
         double metresPerUnit;
     } cases[] = {
-        {L"LL84", L"LL84", 2, 0, 0, 1},
-        {L"EPSG:4326", L"LL84", 2, 0, 0, 1},  // one system, one id
-        {L"epsg:27700", L"EPSG:27700", 3, 6, 6, 1},
-        {L"EPSG:32631", L"EPSG:32631", 3, 6, 6, 1},
-        {L"EPSG:2222", L"EPSG:2222", 3, 2, 2, 0.3048},
-        {L"EPSG:2263", L"EPSG:2263", 3, 21, 21, 1200.0 / 3937},
-        {L"EPSG:4979", L"EPSG:4979", 2, 0, 0, 1},  // geographic 3D
-        {L"EPSG:4978", L"EPSG:4978", 1, 6, 6, 1},  // geocentric
+        {L"LL84", L"LL84", 2, 1001, 0, 1},
+        {L"EPSG:4326", L"LL84", 2, 1001, 0, 1},  // one system, one id
+        {L"epsg:27700", L"EPSG:27700", 3, 1, 6, 1},
+        {L"EPSG:32631", L"EPSG:32631", 3, 1, 6, 1},
+        {L"EPSG:2222", L"EPSG:2222", 3, 4, 2, 0.3048},
+        {L"EPSG:2263", L"EPSG:2263", 3, 2, 21, 1200.0 / 3937},
+        {L"EPSG:4979", L"EPSG:4979", 2, 1001, 0, 1},  // geographic 3D
+        {L"EPSG:4978", L"EPSG:4978", 1, 1, 6, 1},  // geocentric
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.input, c.input + wcslen(c.input)));

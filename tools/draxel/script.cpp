@@ -4,6 +4,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "directives_browser.h"
 #include "directives_cursor.h"
 #include "directives_files.h"
 #include "directives_graphics.h"
@@ -112,6 +113,7 @@ Session::Session(std::istream& in, bool interactive) : m_in(in), m_interactive(i
     addDrawingDirectives(*this);
     addMenuDirectives(*this);
     addCursorDirectives(*this);
+    addBrowserDirectives(*this);
 }
 
 bool eitherWord(const std::wstring& args, const wchar_t* first, const wchar_t* second, bool& isFirst) {
@@ -155,6 +157,18 @@ bool Session::directive(const std::wstring& line) {
         kvutPrintf(L"\n.%s failed: %hs\n", name.c_str(), e.what());
         return false;
     }
+}
+
+bool Session::runModalLine() {
+    if (m_quit) return false;
+    std::optional<std::wstring> line = nextLine(false);
+    if (!line) return false;
+    if ((*line)[0] == L'.') {
+        if (!directive(*line)) m_ok = false;
+    } else {
+        kvutPrintf(L"\nCommand %s not run: a dialog is open.\n", line->c_str());
+    }
+    return true;
 }
 
 bool Session::run() {

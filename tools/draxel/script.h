@@ -20,6 +20,9 @@ public:
     using Directive = std::function<bool(const std::wstring& args)>;
     // Adds a directive ".name args".
     void addDirective(const std::wstring& name, const std::wstring& help, Directive fn);
+    // Runs the next line while a dialog's own loop waits: directives run, commands are refused
+    // until it closes. False when no line is left.
+    bool runModalLine();
 
 private:
     std::optional<std::wstring> nextLine(bool forPrompt);

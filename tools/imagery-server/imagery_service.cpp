@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <httplib.h>
 #include <map>
@@ -221,6 +222,33 @@ std::string jsonEscape(const std::string& s) {
     return out;
 }
 
+// Copies the map page's files into the folder and writes its configuration there; folder is
+// the absolute path of the result.
+bool setUpMapPage(const std::string& pageDir, const std::string& outDir, const std::string& hostPort,
+                  std::string& folder, std::string& why) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path target = fs::absolute(outDir, ec);
+    if (ec || !fs::exists(fs::path(pageDir) / "geo_map.html")) {
+        why = "no map page in " + pageDir;
+        return false;
+    }
+    fs::copy(pageDir, target, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+        why = "cannot copy the map page into " + target.string() + ": " + ec.message();
+        return false;
+    }
+    std::ofstream config(target / "geo_map_config.js", std::ios::trunc);
+    config << "// Written by the sample imagery service: where the map page finds its metadata.\n"
+           << "window.geoMapConfig = { metadataHost: \"" << jsonEscape(hostPort) << "\" };\n";
+    if (!config) {
+        why = "cannot write the map page's configuration in " + target.string();
+        return false;
+    }
+    folder = target.string();
+    return true;
+}
+
 }  // namespace
 
 struct ImageryService::Impl {
@@ -334,6 +362,8 @@ bool ImageryService::start(std::string* error) {
             res.set_content(R"({"statusCode":404,"errorDetails":["Unknown imagery set."]})", "application/json");
             return;
         }
+        // The map page is a file and fetches the metadata from origin "null".
+        res.set_header("Access-Control-Allow-Origin", "*");
         res.set_content(d.metadata(set), "application/json");
     });
     d.server->Get(R"(/tiles/(t[0-3])/([A-Za-z]+)/([0-9]+)\.jpeg)", [&d](const httplib::Request& req,
@@ -362,6 +392,11 @@ bool ImageryService::start(std::string* error) {
         d.port = d.server->bind_to_any_port("127.0.0.1");
         if (d.port <= 0) return fail("cannot listen on 127.0.0.1");
     }
+    std::string pageFolder;
+    if (!d.options.outDir.empty() && !d.options.pageDir.empty()) {
+        std::string why;
+        if (!setUpMapPage(d.options.pageDir, d.options.outDir, hostPort(), pageFolder, why)) return fail(why);
+    }
     if (!d.options.outDir.empty() && !d.options.productKey.empty()) {
         std::ofstream reg(registryPath(), std::ios::trunc);
         reg << "# Settings for the sample imagery service on " << hostPort() << "\n"
@@ -369,6 +404,7 @@ bool ImageryService::start(std::string* error) {
             << "ImageryMetadataHost = sz:" << hostPort() << "\n"
             << "MapProviderKey_imagery = sz:" << d.options.key << "\n"
             << "CertificateAuthorityBundle = sz:" << caPath() << "\n";
+        if (!pageFolder.empty()) reg << "GeoHtmlFolder = sz:" << pageFolder << "\n";
         if (!reg) return fail("cannot write " + registryPath());
     }
     httplib::SSLServer* server = d.server.get();

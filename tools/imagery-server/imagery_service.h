@@ -15,6 +15,10 @@ struct Options {
     std::string key;              // the service key; empty: a random one
     std::string earthImage = "/usr/share/xplanet/images/earth.jpg";
     std::string productKey;       // registry key path the registry file names
+    // The map dialog's page to set up against the service: its files are copied into outDir
+    // with a configuration naming the service, and the registry file points GeoHtmlFolder
+    // there. Empty: no page.
+    std::string pageDir;
     int threads = 16;
     // Each tile answer waits this long first, like a distant server (a waiting answer holds one
     // of the threads).
@@ -29,7 +33,8 @@ public:
     ImageryService& operator=(const ImageryService&) = delete;
 
     // Makes the certificates, writes <outDir>/imagery-ca.pem (and registry.txt when a product
-    // key is given) and starts serving. False with a message when any step fails.
+    // key is given, and the map page with geo_map_config.js when a page folder is given) and
+    // starts serving. False with a message when any step fails.
     bool start(std::string* error);
     void stop();
 

@@ -1,12 +1,14 @@
 // The sample imagery service: serves metadata, tiles and a logo on 127.0.0.1 until stopped.
 //   imagery-server [--port N] [--out-dir DIR] [--key KEY] [--earth FILE] [--product-key PATH]
 //                  [--tile-delay MS]
+//                  [--page-dir DIR]   (the map page to set up; default: geo_map beside the program)
 
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "draxel/host_app.h"
@@ -25,7 +27,7 @@ std::string narrowAscii(const std::wstring& w) {
 int usage() {
     std::fprintf(stderr,
                  "usage: imagery-server [--port N] [--out-dir DIR] [--key KEY] [--earth FILE] [--product-key PATH]"
-                 " [--tile-delay MS]\n");
+                 " [--tile-delay MS] [--page-dir DIR]\n");
     return 2;
 }
 }  // namespace
@@ -34,6 +36,11 @@ int main(int argc, char** argv) {
     imagery::Options options;
     options.outDir = ".";
     options.productKey = narrowAscii(kvHostProductRegistryKey());
+    {
+        std::error_code ec;
+        const auto beside = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "geo_map";
+        if (!ec && std::filesystem::exists(beside / "geo_map.html")) options.pageDir = beside.string();
+    }
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (i + 1 >= argc) return usage();
@@ -56,6 +63,8 @@ int main(int argc, char** argv) {
             long ms = std::strtol(value.c_str(), &end, 10);
             if (*end || value.empty() || ms < 0 || ms > 600000) return usage();
             options.tileDelayMs = static_cast<int>(ms);
+        } else if (arg == "--page-dir") {
+            options.pageDir = value;
         } else {
             return usage();
         }

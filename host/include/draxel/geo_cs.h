@@ -44,7 +44,8 @@ public:
     Drxl::ErrorStatus getEpsgCode(int& code) const;
     Drxl::ErrorStatus getType(int& type) const;
     Drxl::ErrorStatus getDescription(KvString& description) const;
-    // Unit code of the catalogue (the host's drawing-unit codes for linear units, 0 for degrees).
+    // Unit code of the catalogue: 1 metre, 2 US survey foot, 4 international foot, 8 kilometre,
+    // ..., 1001 degree (geographic systems); 0 for a unit the catalogue has no code for.
     Drxl::ErrorStatus getUnit(int& unitCode) const;
     // Drawing-unit code that matches the system's linear unit (6 metres, 2 feet, 21 US survey feet).
     Drxl::ErrorStatus getDrawingUnit(int& insunits) const;

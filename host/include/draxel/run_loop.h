@@ -47,5 +47,8 @@ private:
 
 // Posts the task to the main thread's run loop from any thread; answers its id (from 1).
 DRAXEL_API int64_t kvedExecuteOnMainThread(const morvane::draxel::base::threading::RunLoopTask& task, bool wait);
+// The same for a task the caller lets go of: the run loop holds its only reference, so what
+// the task owns is released on the main thread and not by the posting thread afterwards.
+DRAXEL_API int64_t kvedExecuteOnMainThread(morvane::draxel::base::threading::RunLoopTask&& task, bool wait);
 // Removes a posted task that has not run yet; answers whether it was still posted.
 DRAXEL_API bool kvedRemoveRunLoopTask(int64_t taskId);

@@ -24,3 +24,6 @@ DRAXEL_API int kvdbDisToF(const wchar_t* str, int unit, double* value);
 // radians, counterclockwise from the X axis and not brought into one turn; RTERROR (value
 // untouched) for text that is not an angle of the mode.
 DRAXEL_API int kvdbRawAngToF(const wchar_t* text, int unit, double* value);
+// The name of a drawing-unit code ("Meters") into the buffer; RTNORM, or RTERROR for a code
+// the host does not know.
+DRAXEL_API int kvedGetUnitsValueString(int unitCode, wchar_t* buffer, int size);
