@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <cwctype>
 #include <sstream>
@@ -29,9 +30,20 @@ namespace {
 KvString formatHostReal(double v, int digits) {
     if (digits <= 0 || digits > 17) digits = 17;
     char buf[64];
-    for (int p = 1; p <= digits; ++p) {
+    int p = 1;
+    for (; p <= digits; ++p) {
         std::snprintf(buf, sizeof buf, "%.*g", p, v);
         if (std::strtod(buf, nullptr) == v) break;
+    }
+    // %g writes an exponent once it reaches the digits asked for ("2e+01" for 20); the plain
+    // form is taken when it is no longer.
+    if (const char* e = std::strchr(buf, 'e')) {
+        const int exponent = std::atoi(e + 1);
+        const int decimals = std::max(0, std::min(p, digits) - 1 - exponent);
+        char plain[400];
+        const int n = std::snprintf(plain, sizeof plain, "%.*f", decimals, v);
+        if (n > 0 && size_t(n) < sizeof plain && size_t(n) <= std::strlen(buf) && std::strtod(plain, nullptr) == v)
+            return widen(plain);
     }
     return widen(buf);
 }
@@ -387,8 +399,8 @@ PromptKeywords takeInitGet() {
     return k;
 }
 
-// The abbreviation of a keyword is its capital letters ("First" -> "F"); any prefix of the
-// whole keyword that is at least the abbreviation also matches.
+// The abbreviation of a keyword is its capital letters ("First" -> "F", "eXit" -> "X"); the
+// abbreviation itself, and any prefix of the whole keyword that is at least as long, match.
 std::optional<KvString> matchKeyword(const PromptKeywords& k, const KvString& answer) {
     if (answer.empty()) return std::nullopt;
     KvString a = lower(answer);
@@ -397,7 +409,7 @@ std::optional<KvString> matchKeyword(const PromptKeywords& k, const KvString& an
         for (wchar_t c : kw)
             if (std::iswupper(c) || std::iswdigit(c)) abbrev += c;
         KvString l = lower(kw);
-        if (a == l) return kw;
+        if (a == l || (!abbrev.empty() && a == lower(abbrev))) return kw;
         if (l.compare(0, a.size(), a) == 0 && a.size() >= std::max<size_t>(1, abbrev.size())) return kw;
     }
     return std::nullopt;
@@ -463,6 +475,10 @@ int kvedGetKword(const wchar_t* prompt, KvString& result) {
         }
         if (auto kw = matchKeyword(k, text)) {
             result = *kw;
+            return RTNORM;
+        }
+        if (k.flags & KvEdInit::kAnyInput) {
+            result = text;
             return RTNORM;
         }
     }

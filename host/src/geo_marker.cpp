@@ -1,10 +1,11 @@
-// The position marker's database side. Drawing it belongs to the viewport renderer, which is
-// not part of this file; draw() records the request so its callers can be followed.
+// The position marker: its database side and its picture. draw() records the request so its
+// callers can be followed; the renderer asks for the world draw.
 
 #include "draxel/geo_marker.h"
 
 #include <cmath>
 
+#include "draxel/gi_draw.h"
 #include "host_state.h"
 
 using namespace draxel_host;
@@ -65,4 +66,31 @@ Drxl::ErrorStatus KvDbGeoPositionMarker::draw() {
     if (!isReadEnabled() && !isNewObject()) return Drxl::eNotOpenForRead;
     record(L"draw KvDbGeoPositionMarker " + std::to_wstring(objectId().handle()) + (m_labelVisible ? L"" : L" hidden label"));
     return Drxl::eOk;
+}
+
+namespace {
+const KvCmEntityColor kMarkerColor(228, 52, 52);
+const KvCmEntityColor kLabelColor(255, 255, 255);
+constexpr double kRingWeight = 2;  // pixels
+}  // namespace
+
+bool KvDbGeoPositionMarker::worldDraw(KvGiWorldDraw* wd) {
+    if (!wd) return true;
+    KvGiWorldGeometry& g = wd->geometry();
+    KvGiSubEntityTraits& traits = wd->subEntityTraits();
+    // The marker lies in its label's plane, the drawing's XY plane without one.
+    const KvGeVector3d normal = m_label ? m_label->normal() : KvGeVector3d::kZAxis;
+    traits.setTrueColor(kMarkerColor);
+    traits.setLineWeight(kRingWeight);
+    traits.setFillType(kKvGiFillNever);
+    g.circle(m_position, m_radius, normal);
+    traits.setFillType(kKvGiFillAlways);
+    g.circle(m_position, m_radius / 3, normal);
+    traits.setFillType(kKvGiFillNever);
+    traits.setLineWeight(1);
+    if (m_label && m_labelVisible) {
+        traits.setTrueColor(kLabelColor);
+        m_label->worldDraw(wd);
+    }
+    return true;
 }

@@ -3,7 +3,9 @@
 #include "draxel/mtext.h"
 
 #include <cmath>
+#include <vector>
 
+#include "draxel/gi_draw.h"
 #include "host_state.h"
 
 DRAXEL_DEFINE_CLASS(KvDbMText, KvDbEntity)
@@ -56,4 +58,40 @@ Drxl::ErrorStatus KvDbMText::setTextStyle(KvDbObjectId style) {
     assertWriteEnabled();
     m_style = style;
     return Drxl::eOk;
+}
+
+namespace {
+
+// Lines of the contents: broken at the paragraph code \P and at line breaks.
+std::vector<KvString> linesOf(const KvString& contents) {
+    std::vector<KvString> lines(1);
+    for (size_t i = 0; i < contents.size(); ++i) {
+        if (contents[i] == L'\n' || (contents[i] == L'\\' && i + 1 < contents.size() && contents[i + 1] == L'P')) {
+            if (contents[i] == L'\\') ++i;
+            lines.emplace_back();
+            continue;
+        }
+        lines.back() += contents[i];
+    }
+    return lines;
+}
+
+constexpr double kLineSpacing = 5.0 / 3.0;  // of the text height, baseline to baseline
+
+}  // namespace
+
+bool KvDbMText::worldDraw(KvGiWorldDraw* wd) {
+    if (!wd) return true;
+    // The line direction made square to the normal; y runs up the text.
+    KvGeVector3d x = m_direction - m_normal * m_direction.dotProduct(m_normal);
+    if (!(x.length() > 0)) return true;
+    x = x.normal();
+    const KvGeVector3d down = -m_normal.crossProduct(x).normal();
+    const std::vector<KvString> lines = linesOf(m_contents);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].empty()) continue;
+        const KvGePoint3d baseline = m_location + down * (m_height * (1 + kLineSpacing * double(i)));
+        wd->geometry().text(baseline, m_normal, x, m_height, lines[i]);
+    }
+    return true;
 }

@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "draxel/editor.h"
+#include "draxel/viewport.h"
 #include "draxel_testing/mtext_editor.h"
 #include "host_state.h"
 
@@ -32,8 +33,13 @@ int kvEditMTextInteractive(KvDbMText* mtext, bool inPlace, IPESettings* settings
         typed = e.answers.front();
         e.answers.pop_front();
     }
-    draxel_testing::MTextEditRecord r{mtext->contents(), mtext->location(), mtext->textHeight(),
-                                      mtext->textStyle(), inPlace, settings ? *settings : IPESettings(), 0};
+    draxel_testing::MTextEditRecord r{mtext->contents(), mtext->location(), mtext->textHeight(), mtext->textStyle(),
+                                      inPlace, settings ? *settings : IPESettings(), 0, std::nullopt};
+    // The editor opens where the text sits on screen.
+    if (KvHostGlobals* g = kvAppServicesGlobals(); KvViewport* vp = g ? g->currentViewport() : nullptr) {
+        KvGePoint2d pixel;
+        if (kvedCoordFromWorldToPixel(vp->number(), mtext->location(), pixel)) r.windowPixel = pixel;
+    }
     if (typed && mtext->setContents(*typed) == Drxl::eOk) r.answer = 1;
     e.edits.push_back(r);
     record(L"editMText " + std::to_wstring(r.answer));

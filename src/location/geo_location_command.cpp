@@ -1,8 +1,16 @@
 #include "location/geo_location_command.h"
 
+#include "draxel/editor.h"
 #include "draxel/geo_data.h"
 #include "util/angles.h"
 #include "util/cs_helpers.h"
+#include "util/location_prompts.h"
+#include "util/module_strings.h"
+#include "util/task_dialogs.h"
+
+namespace {
+constexpr unsigned kLocationNotWritten = 2587;
+}  // namespace
 
 int KvGeoLocationCommand::readFromDrawing(KvDbDatabase* db) {
     if (!db) return 0;
@@ -46,5 +54,22 @@ void KvGeoLocationCommand::setGeoLocation(KvWindowHandle, bool) {}
 // Not built yet: the GEOREMOVE body.
 void KvGeoLocationCommand::removeGeoLocation() {}
 
-// Not built yet: the GEOREORIENTMARKER body.
-void KvGeoLocationCommand::reorientMarker() {}
+void KvGeoLocationCommand::reorientMarker() {
+    KvDbDatabase* db = kvdbWorkingDatabase();
+    if (!db) return;
+    readFromDrawing(db);
+    KvGeoLocationRecord copy = m_record;
+    if (copy.coordinateType != 0) {
+        if (!promptLocationPoint(copy.designPoint)) return;
+        if (promptNorthDirection(copy.northAngle, copy.upDirection, copy.designPoint) != RTNORM) return;
+        // The drawing's own values follow only a location that was written.
+        if (!writeGeoData(copy)) {
+            kvutPrintf(L"%s", loadResourceString(kLocationNotWritten).c_str());
+            return;
+        }
+        setDrawingLocation(&copy);
+        return;
+    }
+    // A location not tied to a coordinate system is set again from the map.
+    if (showTaskDialog(L"Mappix.ReorientMarker") == KvTaskDialogButton::kFirstCommand) setGeoLocation(nullptr, false);
+}

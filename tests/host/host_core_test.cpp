@@ -33,6 +33,10 @@ TEST(HostPrintf, FormatsLikeTheHost) {
         {kvutFormat(L"%.16q0", 1.0), L"1"},
         {kvutFormat(L"%.16q0", 0.1), L"0.1"},
         {kvutFormat(L"%.16q0", 2.5e-7), L"2.5e-07"},
+        // The plain form where it is no longer than the exponent's.
+        {kvutFormat(L"%.16q0", 20.0), L"20"},
+        {kvutFormat(L"%.16q0", -1500.0), L"-1500"},
+        {kvutFormat(L"%.16q0", 1e5), L"1e+05"},
         {kvutFormat(L"100%%"), L"100%"},
         // Longer than any fixed buffer.
         {kvutFormat(L"<%hs>", std::string(3000, 'n').c_str()), L"<" + KvString(3000, L'n') + L">"},
@@ -106,6 +110,32 @@ TEST(HostPrompts, AnswersComeFromTheQueue) {
     EXPECT_EQ(kvedGetAngle(nullptr, L"\nAngle: ", angle), RTCAN);
     EXPECT_EQ(kvedGetAngle(nullptr, L"\nAngle: ", angle), RTCAN) << "an empty queue cancels";
     EXPECT_NE(draxel_testing::transcript().find(L"Set location from [Map/File]<Map>: f\n"), KvString::npos);
+}
+
+TEST(HostPrompts, AKeywordPromptMayTakeAnyTextAndAKeywordByItsCapitals) {
+    HostSession host;
+    struct Case {
+        int flags;
+        KvString answer;
+        int status;
+        KvString result;
+    };
+    const Case cases[] = {
+        {KvEdInit::kAnyInput, L"48.5", RTNORM, L"48.5"},
+        {KvEdInit::kAnyInput, L"exit", RTNORM, L"eXit"},
+        {KvEdInit::kAnyInput, L"X", RTNORM, L"eXit"},
+        {0, L"x", RTNORM, L"eXit"},
+        {0, L"48.5", RTCAN, L""},  // asked again until the answers run out
+        {KvEdInit::kAnyInput, L"", RTNONE, L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.answer.begin(), c.answer.end()));
+        draxel_testing::queueAnswers({c.answer});
+        kvedInitGet(c.flags, L"eXit _eXit");
+        KvString result;
+        EXPECT_EQ(kvedGetKword(L"\nSpecify latitude <eXit>: ", result), c.status);
+        EXPECT_EQ(result, c.result);
+    }
 }
 
 namespace {

@@ -6,6 +6,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "draxel/editor.h"
 #include "draxel/rx.h"
 #include "draxel_testing/host_testing.h"
@@ -88,10 +90,19 @@ TEST(CommandHandlers, UsableSystemRunsTheBodiesAndTheMarkerCommandsEchoTheSize) 
     GeoDataSpec spec;
     spec.coordinateSystem = L"EPSG:32631";
     ASSERT_FALSE(addGeoData(spec).isNull());
+    // Without answers the bodies that ask stop at their first prompt; the marker commands echo
+    // the size first.
+    const std::map<KvString, KvString> firstWords = {
+        {L"GEOMARKPOSITION",
+         L"\nGEOMARKPOSITIONSIZE=1\n\nSelect an option [Lat-Long/Current location/Point]<Lat-Long>: *Cancel*\n"},
+        {L"GEOMARKLATLONG", L"\nGEOMARKPOSITIONSIZE=1\n\nSpecify latitude <eXit>: *Cancel*\n"},
+        {L"GEOMARKME", L"\nGEOMARKPOSITIONSIZE=1\nUnable to determine your current location"},
+        {L"GEOMARKPOINT", L"\nGEOMARKPOSITIONSIZE=1\n\nSpecify a point <eXit>: *Cancel*\n"},
+        {L"GEOREORIENTMARKER", L"\nSelect a point for the location <100.0000, 200.0000, 0.0000>: *Cancel*\n"},
+    };
     for (const wchar_t* name : kLiveMapCommands) {
-        const KvString n(name);
-        const bool marker = n == L"GEOMARKPOSITION" || n == L"GEOMARKLATLONG" || n == L"GEOMARKME" || n == L"GEOMARKPOINT";
-        EXPECT_EQ(run(name), marker ? L"\nGEOMARKPOSITIONSIZE=1\n" : L"") << narrow(name);
+        auto it = firstWords.find(name);
+        EXPECT_EQ(run(name), it == firstWords.end() ? L"" : it->second) << narrow(name);
     }
     EXPECT_EQ(run(L"GEOREMOVE"), L"");
 }

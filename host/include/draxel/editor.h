@@ -153,7 +153,9 @@ DRAXEL_API int kvedGetAngle(const KvGePoint3d* basePoint, const wchar_t* prompt,
 DRAXEL_API int kvedGetInput(KvString& keyword);
 
 namespace KvEdInit {
-enum : int { kNoNull = 1, kNoZero = 2, kNoNegative = 4, kNoLimits = 8, kDashedLine = 32, kNoZDirection = 64 };
+enum : int { kNoNull = 1, kNoZero = 2, kNoNegative = 4, kNoLimits = 8, kDashedLine = 32, kNoZDirection = 64,
+             // A keyword prompt also takes text that is no keyword, answered as typed.
+             kAnyInput = 128 };
 }
 
 // ---- run loop and idle ----

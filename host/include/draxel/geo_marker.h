@@ -1,7 +1,8 @@
 #pragma once
 // The position marker: an entity that marks a place of the drawing on the earth with a circle
-// of a radius and carries a multi-line text label. Its picture comes with the viewport
-// renderer; here it is the database object the module places and edits.
+// of a radius and carries a multi-line text label. The renderer draws it through its world
+// draw: a red ring of the radius around a red dot at the position and, while the label is
+// visible, the label in white.
 
 #include <memory>
 
@@ -33,6 +34,8 @@ public:
 
     // Asks the host to draw the marker again as it is now; the marker must be open.
     Drxl::ErrorStatus draw();
+
+    bool worldDraw(KvGiWorldDraw* wd) override;
 
 private:
     KvGePoint3d m_position;

@@ -29,6 +29,7 @@ enum ErrorStatus : int {
     eNullObjectId = 5,
     eInvalidIndex = 6,
     eOutOfMemory = 8,
+    eNoViewport = 11,
     eKeyNotFound = 22,
     eInvalidExtents = 30,
     eDuplicateKey = 23,
@@ -38,6 +39,7 @@ enum ErrorStatus : int {
     eWasOpenForUndo = 83,
     eWasNotOpenForWrite = 84,
     eNotOpenForRead = 86,
+    eOnLockedLayer = 87,
     eInvalidOpenState = 90,
     eNoDatabase = 137,
     eWrongDatabase = 138,
@@ -49,6 +51,7 @@ enum ErrorStatus : int {
     eNotRegistered = 160,
     eInvalidCoordinateSystem = 200,
     eTransformFailed = 201,
+    eNullPointer = 506,
 };
 
 }  // namespace Drxl

@@ -26,6 +26,11 @@ public:
     KvDbObjectId textStyle() const { return m_style; }
     Drxl::ErrorStatus setTextStyle(KvDbObjectId style);
 
+    // Drawn attached at its top left: the first line's capitals hang from the location, each
+    // line (the contents broken at "\P" or a line break) 5/3 of the height below the last,
+    // in the colour the traits hold.
+    bool worldDraw(KvGiWorldDraw* wd) override;
+
 private:
     KvGePoint3d m_location;
     KvGeVector3d m_normal{0, 0, 1};

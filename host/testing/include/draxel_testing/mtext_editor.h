@@ -20,6 +20,9 @@ struct MTextEditRecord {
     bool inPlace = false;
     IPESettings settings;  // default values when none were given
     int answer = 0;
+    // Where the text's location was in the drawing window (pixels, y downward) in the current
+    // viewport when the editor opened; none without a current viewport.
+    std::optional<KvGePoint2d> windowPixel;
 };
 // Every edit, in order.
 DRAXEL_API std::vector<MTextEditRecord> mtextEdits();
