@@ -107,7 +107,8 @@ TEST_F(GeographicLocationSession, FromAKmlFileThroughTheMapToTheDrawingThenAgain
     const std::string shot = m_dir + "/sydney.png";
     m_expectedRefusals = 1;
     std::ostringstream lines;
-    lines << ".location\n"
+    lines << ".help\n"
+          << ".location\n"
           << ".file " << kSydneyFile << "\n"
           << "GEOGRAPHICLOCATION\n"
           << "File\n"
@@ -153,6 +154,8 @@ TEST_F(GeographicLocationSession, FromAKmlFileThroughTheMapToTheDrawingThenAgain
         << out;
     EXPECT_NE(out.substr(0, first).find("Sun: none"), std::string::npos) << out;
     for (const char* expected : {
+             ".location  print the drawing's geographic data",
+             ".page click X Y",
              "Set location from [Map/File]<Map>: File",
              "[Geographic Location - Import a .kml or .kmz file] ",
              "[Online Maps] Use online maps?",
