@@ -123,7 +123,9 @@ bool KvRxDynamicLinker::loadModule(const KvString& fileName, bool printIt, bool 
     return loadRealModule(fileName, printIt);
 }
 
-bool KvRxDynamicLinker::unloadModule(const KvString& fileName, bool printIt) {
+bool KvRxDynamicLinker::unloadModule(const KvString& name, bool printIt) {
+    // A copy: the name may be the module's own, which goes with it.
+    const KvString fileName = name;
     record(L"unloadModule " + fileName);
     LoadedModule* m = findModule(fileName);
     if (!m) return false;

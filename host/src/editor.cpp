@@ -415,7 +415,7 @@ std::optional<KvString> matchKeyword(const PromptKeywords& k, const KvString& an
     return std::nullopt;
 }
 
-enum class Answer { kValue, kNone, kCancel };
+enum class Answer { kValue, kNone, kCancel, kError };
 
 // Writes the prompt, takes the next answer and echoes it.
 Answer ask(const wchar_t* prompt, KvString& text) {
@@ -427,6 +427,7 @@ Answer ask(const wchar_t* prompt, KvString& text) {
     }
     writeTranscript(*a + L"\n");
     if (*a == L"^C") return Answer::kCancel;
+    if (*a == L"^E") return Answer::kError;
     text = *a;
     return text.empty() ? Answer::kNone : Answer::kValue;
 }
@@ -468,6 +469,7 @@ int kvedGetKword(const wchar_t* prompt, KvString& result) {
         KvString text;
         Answer a = ask(i == 0 ? prompt : L"Invalid option keyword.\n", text);
         if (a == Answer::kCancel) return RTCAN;
+        if (a == Answer::kError) return RTERROR;
         if (a == Answer::kNone) {
             if (k.flags & KvEdInit::kNoNull) continue;
             result.clear();
@@ -490,6 +492,7 @@ int kvedGetString(int, const wchar_t* prompt, KvString& result) {
     KvString text;
     Answer a = ask(prompt, text);
     if (a == Answer::kCancel) return RTCAN;
+    if (a == Answer::kError) return RTERROR;
     result = text;
     return RTNORM;
 }
@@ -518,6 +521,7 @@ int askValue(const ValuePrompt& p, const KvString& errorText, Parse parse) {
         KvString text;
         Answer a = ask(i == 0 ? shown.c_str() : errorText.c_str(), text);
         if (a == Answer::kCancel) return RTCAN;
+        if (a == Answer::kError) return RTERROR;
         if (a == Answer::kNone) {
             if (p.defaultValue) {
                 p.takeDefault(*p.defaultValue);

@@ -145,14 +145,23 @@ bool KvGeoKmlReader::findPlacemark(const XmlNode& node, int& count) {
 }
 
 int KvGeoKmlReader::parsePlacemark(const XmlNode& placemark) {
+    bool located = false;
     for (XmlNode child = placemark.firstChild(); child; child = child.nextSibling()) {
         if (!isElement(child, L"Point")) continue;
         for (XmlNode item = child.firstChild(); item; item = item.nextSibling()) {
-            if (isElement(item, L"coordinates") && !parseCoordinates(item.text())) {
+            if (!isElement(item, L"coordinates")) continue;
+            if (!parseCoordinates(item.text())) {
                 platform::setLastError(platform::kErrorFail, L"The coordinates are not numbers: " + item.text());
                 return 0;
             }
+            located = true;
         }
+    }
+    // A placemark that is only an outline or a path gives no place: reading it as one would
+    // put the drawing at 0 degrees latitude and longitude without a word.
+    if (!located) {
+        platform::setLastError(platform::kErrorFail, L"The placemark has no point with coordinates.");
+        return 0;
     }
     return 1;
 }

@@ -66,6 +66,11 @@ extern "C" MAPPIX_EXPORT void GeoGraphicLocation() {
     command.setGeoLocation(nullptr, true);
 }
 
+extern "C" MAPPIX_EXPORT void GeoGraphicLocationEx(KvWindowHandle parent) {
+    KvGeoLocationCommand command;
+    command.setGeoLocation(parent, true);
+}
+
 void GeoRemove() {
     if (!hasGeoCoordinateSystem()) {
         printString(kNoLocationForRemove);

@@ -48,9 +48,6 @@ int KvGeoLocationCommand::readFromDrawing(KvDbDatabase* db) {
     return 1;
 }
 
-// Not built yet: the GEOGRAPHICLOCATION flow.
-void KvGeoLocationCommand::setGeoLocation(KvWindowHandle, bool) {}
-
 // Not built yet: the GEOREMOVE body.
 void KvGeoLocationCommand::removeGeoLocation() {}
 

@@ -4,11 +4,18 @@
 
 #include "draxel/db.h"
 #include "draxel/host_app.h"
+#include "draxel/viewport.h"
 #include "location/location_record.h"
+#include "tiles/map_type.h"
+
+// The live map a name of the map dialog's map types switches on: "Aerial" (or "birdseye"),
+// "Road", "Hybrid", letter case aside; kOff for any other name.
+KvGeoMapType dialogMapType(const KvString& name);
 
 class KvGeoLocationCommand {
 public:
     KvGeoLocationCommand() = default;
+    virtual ~KvGeoLocationCommand() = default;
     KvGeoLocationCommand(const KvGeoLocationCommand&) = delete;
     KvGeoLocationCommand& operator=(const KvGeoLocationCommand&) = delete;
 
@@ -27,8 +34,12 @@ public:
     // Turns the drawing's active sun to the drawing's location.
     void updateSun();
 
-    // GEOGRAPHICLOCATION; askSource offers the Map/File choice first.
+    // GEOGRAPHICLOCATION; askSource offers the Map/File choice first. parent (may be none)
+    // owns the file dialog.
     void setGeoLocation(KvWindowHandle parent, bool askSource);
+    // Runs the map dialog on the record, then asks for the location point and the north
+    // direction and writes the location. 1 when all of it was given and written, else 0.
+    int runMapDialog(KvWindowHandle parent);
     // GEOREMOVE.
     void removeGeoLocation();
     // GEOREORIENTMARKER.
@@ -38,6 +49,10 @@ public:
     KvDbObjectId geoDataId() const { return m_geoDataId; }
     KvGeoLocationRecord& record() { return m_record; }
     const KvGeoLocationRecord& record() const { return m_record; }
+
+protected:
+    // Switches the viewport's live map to the type (a first location's map).
+    virtual void switchLiveMap(KvGeoMapType type, KvViewport* viewport);
 
 private:
     KvDbDatabase* m_db = nullptr;

@@ -5,3 +5,6 @@ void selectLiveMapType() {}
 
 // Not built yet: the GEOLOCATEME body.
 void toggleShowLocation() {}
+
+// Not built yet: switching a viewport's live map.
+void setViewportLiveMapType(KvGeoMapType, KvViewport*) {}

@@ -97,8 +97,15 @@ TEST_F(KmlReader, FilesUsersHaveReadTheFirstVisiblePlacemark) {
          true, 4, 5, 0, false},
         {"runs of commas and extra numbers", "<kml>" + placemark("7,,,8,9,10") + "</kml>", true, 7, 8, 9, false},
         {"an elevation that is not a number", "<kml>" + placemark("7,8,high") + "</kml>", true, 7, 8, 0, false},
-        {"a placemark without a Point keeps the reader's location", "<kml><Placemark><name>x</name></Placemark></kml>",
-         true, 0, 0, 0, false},
+        // A placemark gives a place only through a Point's coordinates.
+        {"a placemark without a Point", "<kml><Placemark><name>x</name></Placemark></kml>", false, 0, 0, 0, false},
+        {"a building outline",
+         std::string(kHead) + "<Placemark><name>Site</name><Polygon><outerBoundaryIs><LinearRing><coordinates>"
+                              "151.2150,-33.8570,0 151.2156,-33.8570,0 151.2156,-33.8566,0 151.2150,-33.8570,0"
+                              "</coordinates></LinearRing></outerBoundaryIs></Polygon></Placemark></kml>",
+         false, 0, 0, 0, false},
+        {"a Point without coordinates", "<kml><Placemark><Point><extrude>1</extrude></Point></Placemark></kml>", false,
+         0, 0, 0, false},
         {"not well-formed", std::string(kHead) + "<Placemark>", false, 0, 0, 0, false},
     };
     for (const Case& c : cases) {
@@ -259,6 +266,9 @@ TEST_F(KmlReader, TheExportedQueryReadsByExtensionAndShowsNothing) {
     const std::string kmz = zip("SYDNEY.KMZ", {{"doc.kml", two}});
     const std::string kmzNamedKml = zip("archive.kml", {{"doc.kml", two}});
     write("sydney.txt", two);
+    const std::string outline = write(
+        "outline.kml", "<kml><Placemark><Polygon><outerBoundaryIs><LinearRing><coordinates>1,2,0 3,2,0 3,4,0 1,2,0"
+                       "</coordinates></LinearRing></outerBoundaryIs></Polygon></Placemark></kml>");
     struct Case {
         std::string path;
         int result;
@@ -268,6 +278,7 @@ TEST_F(KmlReader, TheExportedQueryReadsByExtensionAndShowsNothing) {
         {kmz, 0},
         {(files_ / "sydney.KML").string(), 2},  // no such file
         {kmzNamedKml, 2},                       // read as KML
+        {outline, 2},                           // no point: no place, not 0/0
         {(files_ / "sydney.txt").string(), 360},
         {(files_ / "sydney").string(), 360},
         {(files_ / "folder.kml" / "sydney").string(), 360},

@@ -47,17 +47,24 @@ std::string narrow(const KvString& s) { return std::string(s.begin(), s.end()); 
 TEST(CommandHandlers, DrawingWithoutALocation) {
     HostSession host(moduleHost());
     ASSERT_TRUE(kvrxLoadModule(L"Mappix.pgx", false));
-    // GEOGRAPHICLOCATION has no check: it goes straight to its body.
-    EXPECT_EQ(run(L"GEOGRAPHICLOCATION"), L"");
+    // GEOGRAPHICLOCATION has no check: it goes straight to its body, whose first question is
+    // cancelled here.
+    const KvString question = L"Set location from [Map/File]<Map>: *Cancel*\n";
+    EXPECT_EQ(run(L"GEOGRAPHICLOCATION"), question);
 
-    // Other modules call it by its plain name.
+    // Other modules call it by its plain name, and with their window for the file dialog.
     void* module = dlopen((std::string(MAPPIX_BIN_DIR) + "/Mappix.pgx").c_str(), RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(module, nullptr);
     auto exported = reinterpret_cast<void (*)()>(dlsym(module, "GeoGraphicLocation"));
+    auto exportedEx = reinterpret_cast<void (*)(KvWindowHandle)>(dlsym(module, "GeoGraphicLocationEx"));
     ASSERT_NE(exported, nullptr);
+    ASSERT_NE(exportedEx, nullptr);
     draxel_testing::clearTranscript();
     exported();
-    EXPECT_EQ(draxel_testing::transcript(), L"");
+    EXPECT_EQ(draxel_testing::transcript(), question);
+    draxel_testing::clearTranscript();
+    exportedEx(nullptr);
+    EXPECT_EQ(draxel_testing::transcript(), question);
     dlclose(module);
 
     // A prompt answer and a dialog answer stand ready; the failed checks take neither.

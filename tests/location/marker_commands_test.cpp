@@ -15,6 +15,7 @@
 #include "draxel/rx.h"
 #include "draxel/symbol_tables.h"
 #include "draxel/ucs.h"
+#include "draxel_testing/browser_testing.h"
 #include "draxel_testing/geo_location.h"
 #include "draxel_testing/host_testing.h"
 #include "draxel_testing/mtext_editor.h"
@@ -385,6 +386,15 @@ TEST_F(MarkerCommandsTest, GeoreorientmarkerAsksFirstForALocationNotTiedToItsSys
         KvDbObjectPointer<KvDbGeoData> geo(id, KvDb::kForWrite);
         geo->setCoordinateType(KvDbGeoData::kCoordTypGrid);
     }
+    // The map dialog the first command opens is closed by the user at once.
+    setBrowserAvailable(false);
+    bool dialogShown = false;
+    setModalLoopDriver([&dialogShown] {
+        if (dialogShown) return false;
+        for (const WindowRecord& w : windows()) dialogShown = dialogShown || (w.visible && w.text == L"Geographic Location");
+        closeVisibleWindows();
+        return true;
+    });
     for (int answer : {KvTaskDialogButton::kCancel, KvTaskDialogButton::kFirstCommand}) {
         SCOPED_TRACE(answer);
         clearTaskDialogs();
@@ -393,11 +403,13 @@ TEST_F(MarkerCommandsTest, GeoreorientmarkerAsksFirstForALocationNotTiedToItsSys
         run(L"GEOREORIENTMARKER");
         ASSERT_FALSE(taskDialogs().empty());
         EXPECT_EQ(taskDialogs()[0].id, L"Mappix.ReorientMarker");
-        // No point or north direction is asked before the question is answered.
-        if (answer == KvTaskDialogButton::kCancel) {
-            EXPECT_TRUE(promptsAsked().empty());
-        }
+        // No point or north direction is asked before the question is answered, nor after
+        // the dialog was closed.
+        EXPECT_TRUE(promptsAsked().empty());
+        EXPECT_EQ(dialogShown, answer == KvTaskDialogButton::kFirstCommand);
     }
+    KvDbObjectPointer<KvDbGeoData> geo(id, KvDb::kForRead);
+    EXPECT_EQ(geo->coordinateType(), KvDbGeoData::kCoordTypGrid);
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include "imagery_service.h"
 #include "platform/browser_process.h"
 #include "platform/shell_open.h"
-#include "support/draxel_run.h"
 #include "support/https_server.h"
 #include "support/map_dialog_env.h"
 #include "util/utf8.h"
@@ -386,46 +385,6 @@ TEST_F(MapPageTest, ThePageTrustsTheServicesAuthorityAndNoOther) {
     });
     EXPECT_EQ(result, 2);
     EXPECT_EQ(other.hits("/open"), 0);
-}
-
-}  // namespace
-
-namespace {
-
-TEST_F(MapPageTest, TheCommandLineHostRunsTheDialogAndActsInThePage) {
-    // Without a display the page runs headless and the script acts in it.
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    const std::string shot = m_dir + "/page.png";
-    std::ostringstream script;
-    script << ".registry GeoHtmlFolder string " << m_dir << "\n"
-           << ".registry CertificateAuthorityBundle string " << m_service->caPath() << "\n"
-           << ".registry MapProviderKey_imagery string " << m_service->key() << "\n"
-           << ".registry ImageryMetadataHost string " << m_service->hostPort() << "\n"
-           << ".help\n"
-           << ".map-dialog at 48.8584 2.2945 35\n"
-           << ".page wait geoMap.ready.then(() => geoMap.whenSettled())\n"
-           << "GEOMAP\n"
-           << ".page click 160 250\n"
-           << ".page wait geoMap.whenSettled()\n"
-           << ".page eval geoMap.state().pinned\n"
-           << ".page shot " << shot << "\n"
-           << ".page eval document.getElementById('ok').click()\n"
-           << ".map-dialog offline\n"
-           << "; the session ends with the dialog open\n";
-    const test_support::ScriptRun run = test_support::runDraxelScript(script.str());
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    for (const char* expected : {".map-dialog [offline]", ".page click X Y", "Command GEOMAP not run: a dialog is open.",
-                                 "\ntrue\n", "Page picture written to", "Map dialog: accepted.",
-                                 "  Location: 48.85", "E, elevation 35", "Map type: Aerial",
-                                 "The session ended while a dialog was open", "Map dialog: cancelled.",
-                                 "Host leak report: nothing left behind"})
-        EXPECT_NE(run.output.find(expected), std::string::npos) << expected << "\n" << run.output;
-    std::ifstream png(shot, std::ios::binary);
-    char signature[8] = {};
-    png.read(signature, 8);
-    EXPECT_EQ(std::string(signature + 1, 3), "PNG");
-    EXPECT_GT(m_service->tileRequests(), 0);
 }
 
 }  // namespace

@@ -54,6 +54,7 @@ TEST_F(HostPromptsTest, AnAngleWithADefaultAnswersItOnEnter) {
         {"a point from the base", L"3,3", RTNORM, std::numbers::pi / 4},
         {"the keyword", L"F", RTKWORD, -1},
         {"cancel", L"^C", RTCAN, -1},
+        {"input the host could not take", L"^E", RTERROR, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -82,6 +83,12 @@ TEST_F(HostPromptsTest, AnAngleWithADefaultAnswersItOnEnter) {
     queueAnswers({L""});
     double angle = 0;
     EXPECT_EQ(kvedGetAngle(nullptr, L"\nAngle: ", angle), RTNONE);
+    // A keyword prompt fails the same way.
+    queueAnswers({L"^E"});
+    kvedInitGet(0, L"Map File _Map File");
+    KvString keyword = L"kept";
+    EXPECT_EQ(kvedGetKword(L"\nSource: ", keyword), RTERROR);
+    EXPECT_EQ(keyword, L"kept");
 }
 
 }  // namespace

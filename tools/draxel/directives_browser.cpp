@@ -1,63 +1,18 @@
 #include "directives_browser.h"
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <sstream>
 
 #include "draxel/editor.h"
-#include "draxel/rx.h"
 #include "draxel_testing/browser_testing.h"
 #include "draxel_testing/host_testing.h"
-#include "platform/dynlib.h"
 #include "platform/utf8.h"
 #include "script.h"
 
 namespace draxel_cli {
 
 namespace {
-
-using RunMapDialogFn = int (*)(int onlineMapsUsable, const double* place);
-
-RunMapDialogFn moduleMapDialog() {
-    std::string folder = draxel_testing::moduleFolder();
-    if (folder.empty()) folder = platform::folderOfAddress(reinterpret_cast<const void*>(&kvrxLoadModule));
-    void* module = dlopen((folder + "/Mappix.pgx").c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (!module) return nullptr;
-    auto fn = reinterpret_cast<RunMapDialogFn>(dlsym(module, "kvGeoRunMapDialog"));
-    dlclose(module);  // only the count taken here: the host keeps the module loaded
-    return fn;
-}
-
-// ".map-dialog [offline] [at LAT LON [ELEVATION]]"
-bool runMapDialog(const std::wstring& args) {
-    std::wistringstream in(args);
-    std::wstring word;
-    bool online = true, hasPlace = false;
-    double place[3] = {0, 0, 0};
-    while (in >> word) {
-        if (word == L"offline") {
-            online = false;
-        } else if (word == L"at" && (in >> place[0] >> place[1])) {
-            hasPlace = true;
-            in >> std::ws;
-            if (!in.eof() && !(in >> place[2])) break;
-        } else {
-            kvutPrintf(L"\nUsage: .map-dialog [offline] [at LAT LON [ELEVATION]]\n");
-            return false;
-        }
-    }
-    if (hasPlace && (place[0] < -90 || place[0] > 90 || place[1] < -180 || place[1] > 180)) {
-        kvutPrintf(L"\nThe latitude goes from -90 to 90 and the longitude from -180 to 180.\n");
-        return false;
-    }
-    RunMapDialogFn run = moduleMapDialog();
-    if (!run) {
-        kvutPrintf(L"\nThe module is not loaded.\n");
-        return false;
-    }
-    return run(online ? 1 : 0, hasPlace ? place : nullptr) >= 1;
-}
 
 bool pageFailed(const wchar_t* what) {
     const std::string why = draxel_testing::lastBrowserError();
@@ -131,10 +86,6 @@ bool pageAction(const std::wstring& args) {
 }  // namespace
 
 void addBrowserDirectives(Session& session) {
-    session.addDirective(L"map-dialog",
-                         L".map-dialog [offline] [at LAT LON [ELEVATION]]  run the map dialog on the drawing's location "
-                         L"(or a place as if read from a file) and print what it answered",
-                         runMapDialog);
     session.addDirective(L"page",
                          L".page click X Y | drag X1 Y1 X2 Y2 | type TEXT | key NAME | eval JS | wait JS | settle | "
                          L"shot FILE  act in the browser's page as a user would (pixels from its top-left corner)",

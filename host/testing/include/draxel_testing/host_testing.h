@@ -63,7 +63,8 @@ DRAXEL_API void clearTranscript();
 DRAXEL_API void setTranscriptSink(std::function<void(const KvString&)> sink);
 
 // Prompt answers: a queue that prompts take from, then the source (when set). Without
-// either a prompt answers cancel. An answer "^C" cancels; an empty answer is Enter.
+// either a prompt answers cancel. An answer "^C" cancels; an empty answer is Enter; "^E" is
+// input the host could not take: the prompt answers RTERROR.
 DRAXEL_API void queueAnswers(const std::vector<KvString>& answers);
 DRAXEL_API void setAnswerSource(std::function<std::optional<KvString>()> source);
 DRAXEL_API size_t pendingAnswers();
