@@ -1,6 +1,8 @@
 // The main thread's run loop: tasks posted from any thread, run when the loop is pumped.
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 
 #include "host_state.h"
 
@@ -10,11 +12,17 @@ using morvane::draxel::base::threading::RunLoopTaskImp;
 
 RunLoopTaskImp::~RunLoopTaskImp() = default;
 
+namespace {
+// Wakes a main thread that waits for work (the host's message loop blocks the same way).
+std::condition_variable g_taskPosted;
+}  // namespace
+
 int64_t kvedExecuteOnMainThread(const RunLoopTask& task, bool) {
     State& s = state();
     std::lock_guard lock(s.runLoopMutex);
     int64_t id = s.nextTaskId++;
     s.posted.push_back({id, task});
+    g_taskPosted.notify_all();
     return id;
 }
 
@@ -93,6 +101,12 @@ int pump() {
     int ran = runPostedTasks();
     for (KvIdleCallback cb : std::vector<KvIdleCallback>(state().idleCallbacks)) cb();
     return ran;
+}
+
+bool waitForPostedTasks(int timeoutMs) {
+    State& s = state();
+    std::unique_lock lock(s.runLoopMutex);
+    return g_taskPosted.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return !s.posted.empty(); });
 }
 
 void setMainThread() { state().mainThread = std::this_thread::get_id(); }
