@@ -26,12 +26,7 @@ namespace {
 constexpr int kVp = 2;
 
 TEST_F(SampleMap, TilesFillTheViewUnderTheLogoAndAttributions) {
-    mappix_test::GeoDataSpec spec;
-    spec.coordinateSystem = L"EPSG:32631";
-    spec.longitude = 2.2945;
-    spec.latitude = 48.8584;
-    spec.designPoint = KvGePoint3d(1000, 2000, 0);
-    spec.coordinateType = KvDbGeoData::kCoordTypGrid;
+    const mappix_test::GeoDataSpec spec = paris();
     ASSERT_FALSE(mappix_test::addGeoData(spec).isNull());
     KvDbDatabase* db = kvdbWorkingDatabase();
     KvGeoMapProvider* provider = KvGeoMapProviderRegistry::get()->getProvider(db, kAerial);
@@ -58,14 +53,8 @@ TEST_F(SampleMap, TilesFillTheViewUnderTheLogoAndAttributions) {
     // The Earth image's attribution holds only for the levels it is drawn at.
     EXPECT_EQ(texts, KvArray<KvString>{L"\u00a9 Mappix sample imagery"});
     for (const KvGeoTileHandle& tile : tiles) {
-        KvGeoHTTPRequest request;
-        ASSERT_TRUE(request.setUrl(fromUtf8(provider->tileUrl(tile->key()))));
-        ASSERT_TRUE(request.perform()) << request.errorText();
-        ASSERT_EQ(request.responseCode(), 200);
         KvGiImageBGRA32 image;
-        ASSERT_TRUE(getMvIntImgServices()->decodeBGRA32(request.responseBody()->getData(),
-                                                        request.responseBody()->getSize(), kGiFormatJpeg, 256, 256,
-                                                        image));
+        ASSERT_TRUE(servedTile(*provider, tile->key(), image));
         tile->setImage(image);
     }
 
