@@ -1,7 +1,6 @@
 // The geographic object enabler's map-image object and utilities.
 
 #include <algorithm>
-#include <cstring>
 
 #include "draxel/documents.h"
 #include "draxel/geo_map.h"
@@ -37,14 +36,8 @@ void GeoMapImp::setAttributions(const KvArray<KvString>* texts, const KvGePoint3
 
 void GeoMapImp::setImage(const KvGiImageBGRA32& image, const KvGePoint3d& origin, const KvGeVector3d& width,
                          const KvGeVector3d& height) {
-    KvGiPixelBGRA32* copy = nullptr;
-    if (image.pixels && image.width && image.height) {
-        size_t n = size_t(image.width) * image.height;
-        copy = new KvGiPixelBGRA32[n];
-        std::memcpy(copy, image.pixels, n * sizeof(KvGiPixelBGRA32));
-    }
-    delete[] m_image.pixels;
-    m_image = copy ? KvGiImageBGRA32(copy, image.width, image.height) : KvGiImageBGRA32();
+    if (image.pixels != m_image.pixels) delete[] m_image.pixels;
+    m_image = image;
     m_origin = origin;
     m_width = width;
     m_height = height;

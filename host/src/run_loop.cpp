@@ -67,6 +67,20 @@ void draxelResetDroppedTasks() { g_droppedAtShutdown = 0; }
 
 namespace draxel_testing {
 
+bool runOnePostedTask() {
+    State& s = state();
+    if (!kvedIsMainThread()) kvrx_abort(L"Run loop pumped off the main thread");
+    RunLoopTask task;
+    {
+        std::lock_guard lock(s.runLoopMutex);
+        if (s.posted.empty()) return false;
+        task = s.posted.front().task;
+        s.posted.pop_front();
+    }
+    task.run();
+    return true;
+}
+
 int runPostedTasks() {
     State& s = state();
     if (!kvedIsMainThread()) kvrx_abort(L"Run loop pumped off the main thread");
@@ -77,17 +91,7 @@ int runPostedTasks() {
         count = s.posted.size();
     }
     int ran = 0;
-    for (size_t i = 0; i < count; ++i) {
-        RunLoopTask task;
-        {
-            std::lock_guard lock(s.runLoopMutex);
-            if (s.posted.empty()) break;
-            task = s.posted.front().task;
-            s.posted.pop_front();
-        }
-        task.run();
-        ++ran;
-    }
+    while (size_t(ran) < count && runOnePostedTask()) ++ran;
     return ran;
 }
 
@@ -97,9 +101,13 @@ size_t postedTaskCount() {
     return s.posted.size();
 }
 
+void runIdleMessage() {
+    for (KvIdleCallback cb : std::vector<KvIdleCallback>(state().idleCallbacks)) cb();
+}
+
 int pump() {
     int ran = runPostedTasks();
-    for (KvIdleCallback cb : std::vector<KvIdleCallback>(state().idleCallbacks)) cb();
+    runIdleMessage();
     return ran;
 }
 

@@ -176,9 +176,8 @@ KvGeoCaptureStatus captureGeoMapImage(KvDbGeoMap* map, KvDbDatabase* database, c
     KvGePoint3d origin;
     KvGeVector3d width, height;
     if (!renderMapImage(region, image, origin, width, height, drawables, density)) return kCaptureRenderFailed;
-    // The object keeps a copy of its own.
+    // The object takes the pixels.
     map->imp()->setImage(image, origin, width, height);
-    delete[] image.pixels;
     map->imp()->setBoundary(region);
     return kCaptureOk;
 }

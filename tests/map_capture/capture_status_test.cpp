@@ -54,8 +54,7 @@ struct Snapshot {
 };
 
 void giveEarlierPicture(KvDbGeoMap& map) {
-    KvGiPixelBGRA32 pixels[4] = {};
-    map.imp()->setImage(KvGiImageBGRA32(pixels, 2, 2), KvGePoint3d(1, 2, 0), KvGeVector3d(5, 0, 0),
+    map.imp()->setImage(KvGiImageBGRA32(new KvGiPixelBGRA32[4], 2, 2), KvGePoint3d(1, 2, 0), KvGeVector3d(5, 0, 0),
                         KvGeVector3d(0, 5, 0));
     map.imp()->setBoundary({KvGePoint3d(1, 2, 0), KvGePoint3d(6, 2, 0), KvGePoint3d(6, 7, 0), KvGePoint3d(1, 7, 0)});
     const KvArray<KvString> texts{L"earlier"};

@@ -38,7 +38,9 @@ public:
 
     void setAttributions(const KvArray<KvString>* texts, const KvGePoint3d& position, const KvCmColor& color,
                          double textHeight);
-    // Keeps a copy of the image, drawn at origin with the given size in drawing units.
+    // Takes the image's pixels (an array allocation; the earlier ones are freed unless they are
+    // the same), drawn at origin with the given size in drawing units: a captured map is not
+    // copied once more.
     void setImage(const KvGiImageBGRA32& image, const KvGePoint3d& origin, const KvGeVector3d& width,
                   const KvGeVector3d& height);
     bool setBoundary(const KvArray<KvGePoint3d>& points);
