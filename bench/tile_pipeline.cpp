@@ -54,6 +54,7 @@
 
 #include <thread>
 
+#include "bench_support.h"
 #include "draxel/host_app.h"
 #include "draxel/image_services.h"
 #include "platform/registry.h"
@@ -99,37 +100,12 @@ constexpr int kTileSize = 256;
 constexpr size_t kParallel = 40;
 constexpr long kPipelineCap = 262144;
 
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// ---- memory ---------------------------------------------------------------------------------
-
-long maxRssKb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-long statusKb(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const size_t n = std::strlen(field);
-    while (std::getline(status, line))
-        if (line.compare(0, n, field) == 0) return std::atol(line.c_str() + n);
-    return -1;
-}
-
-// Resets the kernel's peak-RSS mark so that each phase reports its own peak; false when the
-// kernel does not allow it (then only the process peak is known).
-bool resetPeak() {
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    clear.flush();
-    return static_cast<bool>(clear);
-}
+using bench::Clock;
+using bench::jsonText;
+using bench::maxRssKb;
+using bench::resetPeak;
+using bench::secondsSince;
+using bench::statusKb;
 
 // CPU seconds of each thread of the process, by thread id, from the kernel's per-thread CPU
 // clocks (nanoseconds; the tick counts of /proc/.../stat are 10 ms coarse, as long as a phase).
@@ -294,31 +270,6 @@ private:
     std::string m_base;
 };
 
-// The server library listens with a backlog of 5: forty clients connecting at once overflow it
-// and wait for the kernel's SYN retransmission (a second), which times the server's accept
-// queue, not the client. A production server listens with a long queue; give this one the same
-// by listening again on its socket (found among the process's descriptors by its port).
-bool widenListenBacklog(int port) {
-    bool widened = false;
-    DIR* dir = ::opendir("/proc/self/fd");
-    if (!dir) return false;
-    while (dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] == '.') continue;
-        const int fd = std::atoi(entry->d_name);
-        int listening = 0;
-        socklen_t length = sizeof listening;
-        if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) != 0 || !listening) continue;
-        sockaddr_in address{};
-        socklen_t addressLength = sizeof address;
-        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &addressLength) != 0 ||
-            address.sin_family != AF_INET || ntohs(address.sin_port) != port)
-            continue;
-        widened = ::listen(fd, 1024) == 0;
-    }
-    ::closedir(dir);
-    return widened;
-}
-
 // The same server library and authority as the tests' server, set up as a production tile
 // server would be.
 class TunedServer {
@@ -344,7 +295,7 @@ public:
         m_thread = std::thread([this] { m_server->listen_after_bind(); });
         while (!m_server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         m_port = port;
-        m_backlogWidened = widenListenBacklog(port);
+        m_backlogWidened = bench::widenListenBacklog(port);
     }
     ~TunedServer() {
         if (m_server) m_server->stop();
@@ -420,72 +371,18 @@ size_t runPipeline(const std::vector<KvGeoTileKey>& keys, KvGeoUrlProvider& prov
     return good;
 }
 
-struct CurlTransfer {
-    CURL* easy = nullptr;
-    std::string body;
-    size_t index = 0;
-};
-
-size_t collect(char* data, size_t size, size_t count, void* user) {
-    static_cast<CurlTransfer*>(user)->body.append(data, size * count);
-    return size * count;
-}
-
 // The same URLs through libcurl's multi interface alone, 40 at a time, verified TLS, no
 // decoding; cap 0 is no receive limit.
 size_t runCurlMulti(const Tiles& tiles, const std::string& base, long cap, Phase& phase) {
+    std::vector<std::string> urls;
+    for (const std::string& key : tiles.quadKeys) urls.push_back(base + "/t/" + key);
     const auto started = Clock::now();
-    CURLM* multi = curl_multi_init();
-    curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, 50L);
-    std::vector<std::unique_ptr<CurlTransfer>> idle;
-    std::map<CURL*, std::unique_ptr<CurlTransfer>> active;
-    size_t next = 0, good = 0;
-    auto start = [&](size_t index) {
-        std::unique_ptr<CurlTransfer> t;
-        if (!idle.empty()) {
-            t = std::move(idle.back());
-            idle.pop_back();
-        } else {
-            t = std::make_unique<CurlTransfer>();
-            t->easy = curl_easy_init();
-            // The pipeline's own TLS and protocol settings, so that only the pipeline differs.
-            applyTransferSafety(t->easy);
-            applyDirect(t->easy);
-            curl_easy_setopt(t->easy, CURLOPT_WRITEFUNCTION, &collect);
-            curl_easy_setopt(t->easy, CURLOPT_MAX_RECV_SPEED_LARGE, static_cast<curl_off_t>(cap));
-        }
-        t->body.clear();
-        t->index = index;
-        const std::string url = base + "/t/" + tiles.quadKeys[index];
-        curl_easy_setopt(t->easy, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(t->easy, CURLOPT_WRITEDATA, t.get());
-        curl_multi_add_handle(multi, t->easy);
-        active[t->easy] = std::move(t);
-    };
-    while (next < tiles.quadKeys.size() && active.size() < kParallel) start(next++);
-    int stillRunning = 0;
-    while (!active.empty()) {
-        curl_multi_perform(multi, &stillRunning);
-        int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-            if (message->msg != CURLMSG_DONE) continue;
-            auto it = active.find(message->easy_handle);
-            if (it == active.end()) continue;
-            long status = 0;
-            curl_easy_getinfo(message->easy_handle, CURLINFO_RESPONSE_CODE, &status);
-            if (message->data.result == CURLE_OK && status == 200 &&
-                it->second->body == tiles.jpegs[it->second->index])
-                ++good;
-            curl_multi_remove_handle(multi, message->easy_handle);
-            idle.push_back(std::move(it->second));
-            active.erase(it);
-            if (next < tiles.quadKeys.size()) start(next++);
-        }
-        if (!active.empty()) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
-    }
-    endTiming(phase, started, true);
-    for (auto& t : idle) curl_easy_cleanup(t->easy);
-    curl_multi_cleanup(multi);
+    const size_t good = bench::fetchWithCurlMulti(
+        urls, kParallel, cap,
+        [&tiles](size_t index, long status, const std::string& body) {
+            return status == 200 && body == tiles.jpegs[index];
+        },
+        [&] { endTiming(phase, started, true); });
     if (good != tiles.quadKeys.size()) phase.note = "bodies differ";
     return good;
 }
@@ -578,15 +475,6 @@ size_t runDiskStore(const Tiles& tiles, Phase& phase) {
     }
     endTiming(phase, started, true);
     return good;
-}
-
-std::string jsonText(const std::string& s) {
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "\"";
 }
 
 // Several runs of one phase and their medians.

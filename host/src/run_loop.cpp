@@ -1,6 +1,7 @@
 // The main thread's run loop: tasks posted from any thread, run when the loop is pumped.
 
 #include <algorithm>
+#include <chrono>
 
 #include "host_state.h"
 #include "main_thread_wait.h"
@@ -65,6 +66,20 @@ void draxelResetDroppedTasks() { g_droppedAtShutdown = 0; }
 
 namespace draxel_testing {
 
+bool runOnePostedTask() {
+    State& s = state();
+    if (!kvedIsMainThread()) kvrx_abort(L"Run loop pumped off the main thread");
+    RunLoopTask task;
+    {
+        std::lock_guard lock(s.runLoopMutex);
+        if (s.posted.empty()) return false;
+        task = s.posted.front().task;
+        s.posted.pop_front();
+    }
+    task.run();
+    return true;
+}
+
 int runPostedTasks() {
     State& s = state();
     if (!kvedIsMainThread()) kvrx_abort(L"Run loop pumped off the main thread");
@@ -75,17 +90,7 @@ int runPostedTasks() {
         count = s.posted.size();
     }
     int ran = 0;
-    for (size_t i = 0; i < count; ++i) {
-        RunLoopTask task;
-        {
-            std::lock_guard lock(s.runLoopMutex);
-            if (s.posted.empty()) break;
-            task = s.posted.front().task;
-            s.posted.pop_front();
-        }
-        task.run();
-        ++ran;
-    }
+    while (size_t(ran) < count && runOnePostedTask()) ++ran;
     return ran;
 }
 
@@ -95,10 +100,30 @@ size_t postedTaskCount() {
     return s.posted.size();
 }
 
+void runIdleMessage() {
+    for (KvIdleCallback cb : std::vector<KvIdleCallback>(state().idleCallbacks)) cb();
+}
+
 int pump() {
     int ran = runPostedTasks();
-    for (KvIdleCallback cb : std::vector<KvIdleCallback>(state().idleCallbacks)) cb();
+    runIdleMessage();
     return ran;
+}
+
+bool waitForPostedTasks(int timeoutMs) {
+    State& s = state();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const uint64_t seen = wakeCount();
+        {
+            std::lock_guard lock(s.runLoopMutex);
+            if (!s.posted.empty()) return true;
+        }
+        if (!waitForWake(seen, deadline)) {
+            std::lock_guard lock(s.runLoopMutex);
+            return !s.posted.empty();
+        }
+    }
 }
 
 void setMainThread() { state().mainThread = std::this_thread::get_id(); }

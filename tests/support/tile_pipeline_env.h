@@ -131,6 +131,20 @@ protected:
     }
 };
 
+// The surface's pixels as a PNG file's bytes; the surface is destroyed.
+inline std::string pngOf(cairo_surface_t* surface) {
+    std::string png;
+    cairo_surface_write_to_png_stream(
+        surface,
+        [](void* closure, const unsigned char* bytes, unsigned int length) {
+            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(bytes), length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &png);
+    cairo_surface_destroy(surface);
+    return png;
+}
+
 // A PNG whose pixel (r, c) has red r, green c and blue 7 (opaque), for checking crops.
 inline std::string patternPng(int width, int height) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
@@ -142,16 +156,7 @@ inline std::string patternPng(int width, int height) {
         for (int c = 0; c < width; ++c) row[c] = 0xFF000000u | uint32_t(r & 0xFF) << 16 | uint32_t(c & 0xFF) << 8 | 7u;
     }
     cairo_surface_mark_dirty(surface);
-    std::string png;
-    cairo_surface_write_to_png_stream(
-        surface,
-        [](void* closure, const unsigned char* bytes, unsigned int length) {
-            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(bytes), length);
-            return CAIRO_STATUS_SUCCESS;
-        },
-        &png);
-    cairo_surface_destroy(surface);
-    return png;
+    return pngOf(surface);
 }
 
 // An 8 by 8 gray JPEG that begins with its JFIF segment (FF D8 FF E0).

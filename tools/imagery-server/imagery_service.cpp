@@ -346,6 +346,10 @@ bool ImageryService::start(std::string* error) {
     if (!d.server->is_valid()) return fail("cannot set up TLS");
     const int threads = d.options.threads;
     d.server->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+    // As a tile server in production answers: no delayed small writes, connections kept for
+    // many tiles (the library's defaults close one after five requests).
+    d.server->set_tcp_nodelay(true);
+    d.server->set_keep_alive_max_count(100000);
 
     d.server->Get(R"(/REST/v1/Imagery/Metadata/([A-Za-z]+))", [&d](const httplib::Request& req,
                                                                      httplib::Response& res) {

@@ -38,7 +38,9 @@ public:
 
     void setAttributions(const KvArray<KvString>* texts, const KvGePoint3d& position, const KvCmColor& color,
                          double textHeight);
-    // Keeps a copy of the image, drawn at origin with the given size in drawing units.
+    // Takes the image's pixels (an array allocation; the earlier ones are freed unless they are
+    // the same), drawn at origin with the given size in drawing units: a captured map is not
+    // copied once more.
     void setImage(const KvGiImageBGRA32& image, const KvGePoint3d& origin, const KvGeVector3d& width,
                   const KvGeVector3d& height);
     bool setBoundary(const KvArray<KvGePoint3d>& points);
@@ -91,6 +93,8 @@ public:
     int updateMapImage(int optimise);
     // The clip outline: a closed loop of 5 points, the first repeated.
     virtual Drxl::ErrorStatus getVertices(KvArray<KvGePoint3d>& vertices) const;
+    // In a drawing: the image on its boundary, clipped to it, and the attribution texts.
+    bool worldDraw(KvGiWorldDraw* wd) override;
 
     GeoMapImp* imp() { return &m_imp; }
     const GeoMapImp* imp() const { return &m_imp; }

@@ -88,7 +88,14 @@ DRAXEL_API std::vector<MessageBoxRecord> messageBoxes();
 DRAXEL_API int pump();
 // Runs posted tasks only.
 DRAXEL_API int runPostedTasks();
+// Runs the oldest posted task, as one message of the host's loop; false when none is posted.
+DRAXEL_API bool runOnePostedTask();
+// Sends one idle message (the idle callbacks), without running posted tasks.
+DRAXEL_API void runIdleMessage();
 DRAXEL_API size_t postedTaskCount();
+// Waits until a task is posted (true at once when one is), at most the time; false when none
+// came.
+DRAXEL_API bool waitForPostedTasks(int timeoutMs);
 // Makes the calling thread the host's main thread.
 DRAXEL_API void setMainThread();
 

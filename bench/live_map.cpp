@@ -1,0 +1,476 @@
+// live_map: how soon a live map is complete, and how long the main thread is held meanwhile.
+// A 1920 x 1080 top-view viewport over the sample imagery service on loopback (in this process,
+// its tiles made beforehand), each tile answer delayed by 0, 20 and 100 ms:
+//   cold    a new pipeline and map manager, the disk cache empty;
+//   warm    a new pipeline and map manager, the tiles in the disk cache;
+//   pooled  the same manager again, its tiles released to its cache (clearAndUpdate).
+// Each fill is timed from the manager's first update to its download-completed callback, beside
+// libcurl's multi interface alone fetching the same tile URLs (40 at once, the pipeline's TLS
+// settings, fresh connections, no decoding). The main thread runs as the host's message loop
+// will: one posted task per message and an idle pass whenever none is waiting (the idle pass
+// refreshes the display a finished batch owes, as the live-map reactor's will); the longest of
+// those steps, the update included, is reported.
+// Then captures of 8 x 8, 20 x 20 and 50 x 50 tiles (64, 400 and 2,500) through the capture's own
+// pipeline, beside the fetch-only time of their tiles, and the rendering step alone.
+//
+//   live_map [--json] [--runs N] [--no-capture]
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "document/doc_info.h"
+#include "draxel/documents.h"
+#include "draxel/geo_data.h"
+#include "draxel/host_app.h"
+#include "draxel/viewport.h"
+#include "draxel_testing/geo_location.h"
+#include "draxel_testing/graphics.h"
+#include "draxel_testing/host_testing.h"
+#include "imagery_service.h"
+#include "livemap/lod_computer.h"
+#include "livemap/map_manager.h"
+#include "livemap/tile_cache.h"
+#include "livemap/tile_coverage.h"
+#include "mapimage/map_image_capture.h"
+#include "platform/registry.h"
+#include "support/tile_blocks.h"
+#include "tiles/blocking_downloader.h"
+#include "tiles/map_provider_registry.h"
+#include "tiles/tile_disk_cache.h"
+#include "tiles/tile_download_manager.h"
+#include "util/utf8.h"
+
+namespace dt = draxel_testing;
+using bench::Clock;
+using bench::median;
+using bench::secondsSince;
+
+namespace {
+
+constexpr int kVp = 2;
+constexpr double kLatitude = 48.8584, kLongitude = 2.2945;
+constexpr unsigned kLevel = 18;
+constexpr size_t kParallel = 40;
+constexpr double kFillLimitSeconds = 120;
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+void setSetting(const wchar_t* name, const std::string& value) {
+    platform::registrySetString(platform::RegistryHive::kMachine, kvHostProductRegistryKey(), name, fromUtf8(value));
+}
+
+// One fill of the viewport's map.
+struct Fill {
+    double seconds = 0;
+    double updateMs = 0;      // the idle pass that runs update
+    double longestMs = 0;     // the longest main-thread step, that one included
+    int tasks = 0;
+    int idlePasses = 0;
+    int displayUpdates = 0;
+    long peakKb = 0;
+    long addedKb = 0;         // the peak over what was resident when the fill began
+    size_t tiles = 0;
+    bool complete = false;
+};
+
+// Drives the manager as the host's loop and the live-map reactor's idle pass will.
+Fill fill(KvGeoMapManager& manager, bool clearFirst) {
+    ::malloc_trim(0);
+    const bool reset = bench::resetPeak();
+    Fill f;
+    const long residentKb = bench::statusKb("VmRSS:");
+    bool done = false;
+    Clock::time_point doneAt;
+    const int32_t id = manager.registerDownloadCompletedReactor([&] {
+        doneAt = Clock::now();
+        done = true;
+        f.complete = !manager.shownTiles().empty();
+        for (const KvGeoTileHandle& tile : manager.shownTiles()) f.complete = f.complete && tile->hasImage();
+    });
+    const int displays = dt::displayUpdates();
+    const auto start = Clock::now();
+    if (clearFirst) {
+        manager.clearAndUpdate();
+    } else {
+        manager.update();
+    }
+    f.updateMs = ms(Clock::now() - start);
+    f.longestMs = f.updateMs;
+    // One posted task per message; when none is waiting, the idle message, then the wait for
+    // the next.
+    while (!done && secondsSince(start) < kFillLimitSeconds) {
+        const auto stepStart = Clock::now();
+        const bool ran = dt::runOnePostedTask();
+        if (ran) {
+            ++f.tasks;
+        } else {
+            dt::runIdleMessage();
+            if (manager.displayUpdatePending() && manager.isActive() && !manager.hasParkedTiles()) {
+                kvedUpdateDisplay();
+                manager.clearDisplayUpdate();
+            }
+            ++f.idlePasses;
+        }
+        f.longestMs = std::max(f.longestMs, ms(Clock::now() - stepStart));
+        if (!ran && !done) dt::waitForPostedTasks(200);
+    }
+    f.seconds = done ? std::chrono::duration<double>(doneAt - start).count() : -1;
+    f.displayUpdates = dt::displayUpdates() - displays;
+    f.peakKb = bench::peakKb(reset);
+    f.addedKb = f.peakKb - residentKb;
+    f.tiles = manager.shownTiles().size();
+    manager.removeDownloadCompletedReactor(id);
+    return f;
+}
+
+double fetchOnly(const std::vector<std::string>& urls, size_t& good) {
+    const auto start = Clock::now();
+    double seconds = 0;
+    good = bench::fetchWithCurlMulti(
+        urls, kParallel, 0, [](size_t, long status, const std::string& body) { return status == 200 && !body.empty(); },
+        [&] { seconds = secondsSince(start); });
+    return seconds;
+}
+
+struct FillRow {
+    int delay = 0;
+    std::string kind;
+    std::vector<Fill> runs;
+    std::vector<double> reference;  // fetch-only seconds of the same runs
+    template <class F>
+    double med(F field) const {
+        std::vector<double> v;
+        for (const Fill& r : runs) v.push_back(field(r));
+        return median(v);
+    }
+    double seconds() const { return med([](const Fill& f) { return f.seconds; }); }
+    double ref() const { return median(reference); }
+    double longest() const {
+        double m = 0;
+        for (const Fill& r : runs) m = std::max(m, r.longestMs);
+        return m;
+    }
+    bool complete() const {
+        for (const Fill& r : runs)
+            if (!r.complete) return false;
+        return !runs.empty();
+    }
+};
+
+struct CaptureRow {
+    size_t side = 0;
+    std::vector<double> seconds, reference, render;
+    std::vector<long> peakKb, renderPeakKb;
+    int status = -1;
+    uint32_t width = 0, height = 0;
+    size_t tiles = 0;
+};
+
+// The whole pipeline run once over the view: learns the tiles and has the service make them.
+std::vector<std::string> tileUrlsOfView(KvGeoMapProvider& provider) {
+    std::unique_ptr<KvGeoTileDownloadManager> downloads(createTileDownloadManager());
+    KvGeoMapManager manager(dt::viewport(kVp), downloads.get());
+    manager.setLODComputer(new KvGeoResolutionLODComputer());
+    manager.setMapType(kAerial);
+    fill(manager, false);
+    std::vector<std::string> urls;
+    for (const KvGeoTileHandle& tile : manager.shownTiles()) urls.push_back(provider.tileUrl(tile->key()));
+    return urls;
+}
+
+void runFills(int delay, int runs, KvGeoMapProvider& provider, std::vector<FillRow>& rows) {
+    const std::vector<std::string> urls = tileUrlsOfView(provider);
+    FillRow cold{delay, "cold", {}, {}}, warm{delay, "warm", {}, {}}, pooled{delay, "pooled", {}, {}};
+    for (int r = 0; r < runs; ++r) {
+        size_t good = 0;
+        const double reference = fetchOnly(urls, good);
+        if (good != urls.size()) std::fprintf(stderr, "live_map: %zu of %zu tiles fetched\n", good, urls.size());
+        cold.reference.push_back(reference);
+        warm.reference.push_back(reference);
+        pooled.reference.push_back(reference);
+
+        destroyTileDiskCache();
+        {
+            std::unique_ptr<KvGeoTileDownloadManager> downloads(createTileDownloadManager());
+            KvGeoMapManager manager(dt::viewport(kVp), downloads.get());
+            manager.setLODComputer(new KvGeoResolutionLODComputer());
+            manager.setMapType(kAerial);
+            cold.runs.push_back(fill(manager, false));
+        }
+        {
+            std::unique_ptr<KvGeoTileDownloadManager> downloads(createTileDownloadManager());
+            KvGeoMapManager manager(dt::viewport(kVp), downloads.get());
+            manager.setLODComputer(new KvGeoResolutionLODComputer());
+            manager.setMapType(kAerial);
+            warm.runs.push_back(fill(manager, false));
+            pooled.runs.push_back(fill(manager, true));
+        }
+    }
+    rows.push_back(cold);
+    rows.push_back(warm);
+    rows.push_back(pooled);
+}
+
+// The capture's steps up to the rendering (its own cover, pipeline and download), then the
+// rendering alone, timed.
+double renderOnly(const KvArray<KvGePoint3d>& region, KvGeoMapProvider& provider, long& peakKb) {
+    KvDbDatabase* db = kvdbWorkingDatabase();
+    KvGeoDocInfo* state = KvGeoDocInfo::getForDatabase(db);
+    KvGeoDefaultTileOwner owner(db, state);
+    KvGeoTileCache cache(&owner);
+    KvGeoTileSet tiles;
+    KvArray<KvString> texts;
+    if (collectTilesForRegion(cache, region, db, kLevel, kAerial, tiles, texts) != kCoverOk) return -1;
+    std::vector<KvGeoTileKey> keys;
+    for (const KvGeoTileHandle& t : tiles) keys.push_back(t->key());
+    std::map<KvGeoTileKey, KvGeoImageWrapper> images;
+    {
+        std::unique_ptr<KvGeoTileDownloadManager> downloads(createTileDownloadManager());
+        KvGeoBlockingDownloader downloader(downloads.get(), nullptr);
+        images = downloader.download(keys, &provider);
+    }
+    KvArray<KvGiDrawable*> drawables;
+    for (const KvGeoTileHandle& t : tiles) {
+        auto it = images.find(t->key());
+        if (it == images.end()) return -1;
+        KvGiImageBGRA32 pixels = it->second.release();
+        t->setImage(pixels);
+        t->setCapture(true);
+        drawables.push_back(t.get());
+    }
+    KvDbExtents extents;
+    (*tiles.begin())->getExtents(extents);
+    const double density = provider.imageWidth() / (extents.maxPoint().x - extents.minPoint().x);
+    ::malloc_trim(0);
+    const bool reset = bench::resetPeak();
+    KvGiImageBGRA32 image;
+    KvGePoint3d origin;
+    KvGeVector3d width, height;
+    const auto start = Clock::now();
+    const bool ok = renderMapImage(region, image, origin, width, height, drawables, density);
+    const double seconds = secondsSince(start);
+    peakKb = bench::peakKb(reset);
+    delete[] image.pixels;
+    return ok ? seconds : -1;
+}
+
+void runCaptures(int runs, KvGeoMapProvider& provider, std::vector<CaptureRow>& rows) {
+    for (size_t side : {size_t(8), size_t(20), size_t(50)}) {
+        CaptureRow row;
+        row.side = side;
+        const KvArray<KvGePoint3d> region =
+            testsupport::tileBlock(kLatitude, kLongitude, kLevel, uint32_t(side), uint32_t(side), -int(side / 2),
+                                   -int(side / 2));
+        // The block's URLs, and the service made to have every tile.
+        std::vector<std::string> urls;
+        {
+            KvGeoDefaultTileOwner owner(kvdbWorkingDatabase(), KvGeoDocInfo::getForDatabase(kvdbWorkingDatabase()));
+            KvGeoTileCache cache(&owner);
+            KvGeoTileSet tiles;
+            KvArray<KvString> texts;
+            collectTilesForRegion(cache, region, kvdbWorkingDatabase(), kLevel, kAerial, tiles, texts);
+            for (const KvGeoTileHandle& t : tiles) urls.push_back(provider.tileUrl(t->key()));
+        }
+        row.tiles = urls.size();
+        size_t good = 0;
+        fetchOnly(urls, good);
+        for (int r = 0; r < runs; ++r) {
+            row.reference.push_back(fetchOnly(urls, good));
+            destroyTileDiskCache();
+            KvDbGeoMap map(kAerial, kResolutionOptimal, kLevel);
+            ::malloc_trim(0);
+            const bool reset = bench::resetPeak();
+            const auto start = Clock::now();
+            row.status = captureGeoMapImage(&map, kvdbWorkingDatabase(), region, kAerial, kLevel, 0);
+            row.seconds.push_back(secondsSince(start));
+            row.peakKb.push_back(bench::peakKb(reset));
+            row.width = map.imp()->image().width;
+            row.height = map.imp()->image().height;
+            long renderPeak = 0;
+            const double render = renderOnly(region, provider, renderPeak);
+            if (render >= 0) {
+                row.render.push_back(render);
+                row.renderPeakKb.push_back(renderPeak);
+            }
+        }
+        rows.push_back(row);
+    }
+}
+
+long medianKb(const std::vector<long>& values) {
+    std::vector<double> v(values.begin(), values.end());
+    return long(median(v));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool json = false, captures = true;
+    int runs = 5;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--json") {
+            json = true;
+        } else if (a == "--no-capture") {
+            captures = false;
+        } else if (a == "--runs" && i + 1 < argc) {
+            runs = std::clamp(std::atoi(argv[++i]), 1, 99);
+        } else {
+            std::fprintf(stderr, "usage: live_map [--json] [--runs N] [--no-capture]\n");
+            return 2;
+        }
+    }
+    if (curl_global_init(CURL_GLOBAL_ALL) != CURLE_OK) {
+        std::fprintf(stderr, "live_map: libcurl does not start\n");
+        return 1;
+    }
+    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) ::unsetenv(name);
+    char dir[] = "/tmp/mappix-live-map-XXXXXX";
+    if (!::mkdtemp(dir)) return 1;
+
+    std::vector<FillRow> fills;
+    std::vector<CaptureRow> captureRows;
+    std::vector<double> providerSeconds;
+    for (int delay : {0, 20, 100}) {
+        imagery::Options options;
+        options.outDir = dir;
+        options.key = "live-map-bench";
+        // A waiting answer holds a thread: more than the pipeline's 40 transfers at once.
+        options.threads = 96;
+        options.tileDelayMs = delay;
+        imagery::ImageryService service(options);
+        std::string error;
+        if (!service.start(&error)) {
+            std::fprintf(stderr, "live_map: the imagery service does not start: %s\n", error.c_str());
+            return 1;
+        }
+        if (!bench::widenListenBacklog(service.port()))
+            std::fprintf(stderr, "live_map: the service's listen queue stays short\n");
+        platform::registryClear();
+        setSetting(L"ImageryMetadataHost", service.hostPort());
+        setSetting(L"MapProviderKey_imagery", service.key());
+        setSetting(L"CertificateAuthorityBundle", service.caPath());
+        destroyTileDiskCache();
+        {
+            dt::HostSession host;
+            dt::setDrawingWindowSize(1920, 1080);
+            dt::GeoDataSpec spec;
+            spec.coordinateSystem = L"EPSG:32631";
+            spec.longitude = kLongitude;
+            spec.latitude = kLatitude;
+            spec.designPoint = KvGePoint3d(1000, 2000, 0);
+            spec.coordinateType = KvDbGeoData::kCoordTypGrid;
+            if (dt::addGeoData(spec).isNull()) return 1;
+            // The tiles' own scale at level 18 (0.39 metres per pixel here).
+            KvViewData view;
+            view.target = spec.designPoint;
+            view.height = 1080 * 0.4;
+            dt::setView(kVp, view);
+            KvGeoMapProviderRegistry::create();
+            // Made once per drawing and map type (metadata and logo, blocking): not part of a fill.
+            const auto made = Clock::now();
+            KvGeoMapProvider* provider = KvGeoMapProviderRegistry::get()->getProvider(kvdbWorkingDatabase(), kAerial);
+            if (provider) provider->logoImage();
+            providerSeconds.push_back(secondsSince(made));
+            if (!provider) {
+                std::fprintf(stderr, "live_map: no provider\n");
+                return 1;
+            }
+            runFills(delay, runs, *provider, fills);
+            if (delay == 0 && captures) runCaptures(std::max(1, runs / 2), *provider, captureRows);
+            KvGeoMapProviderRegistry::destroy();
+            for (KvApDocument* doc : kvDocManagerPtr()->documents()) KvGeoDocInfo::remove(doc);
+        }
+        destroyTileDiskCache();
+        service.stop();
+    }
+    std::remove((std::string(dir) + "/imagery-ca.pem").c_str());
+    ::rmdir(dir);
+    curl_global_cleanup();
+
+    if (json) {
+        std::ostringstream out;
+        out << "{\"runs\":" << runs << ",\"fills\":[";
+        for (size_t i = 0; i < fills.size(); ++i) {
+            const FillRow& r = fills[i];
+            out << (i ? "," : "") << "{\"delayMs\":" << r.delay << ",\"kind\":" << bench::jsonText(r.kind)
+                << ",\"tiles\":" << (r.runs.empty() ? 0 : r.runs[0].tiles) << ",\"seconds\":" << r.seconds()
+                << ",\"fetchOnlySeconds\":" << r.ref() << ",\"ratio\":" << (r.ref() > 0 ? r.seconds() / r.ref() : 0)
+                << ",\"updateMs\":" << r.med([](const Fill& f) { return f.updateMs; })
+                << ",\"longestStepMs\":" << r.longest()
+                << ",\"tasks\":" << r.med([](const Fill& f) { return double(f.tasks); })
+                << ",\"idlePasses\":" << r.med([](const Fill& f) { return double(f.idlePasses); })
+                << ",\"displayUpdates\":" << r.med([](const Fill& f) { return double(f.displayUpdates); })
+                << ",\"peakKb\":" << r.med([](const Fill& f) { return double(f.peakKb); })
+                << ",\"addedKb\":" << r.med([](const Fill& f) { return double(f.addedKb); })
+                << ",\"complete\":" << (r.complete() ? "true" : "false") << ",\"everySeconds\":[";
+            for (size_t k = 0; k < r.runs.size(); ++k) out << (k ? "," : "") << r.runs[k].seconds;
+            out << "]}";
+        }
+        out << "],\"captures\":[";
+        for (size_t i = 0; i < captureRows.size(); ++i) {
+            const CaptureRow& c = captureRows[i];
+            const double s = median(c.seconds);
+            out << (i ? "," : "") << "{\"tiles\":" << c.tiles << ",\"status\":" << c.status << ",\"seconds\":" << s
+                << ",\"tilesPerSecond\":" << (s > 0 ? c.tiles / s : 0) << ",\"fetchOnlySeconds\":" << median(c.reference)
+                << ",\"peakKb\":" << medianKb(c.peakKb) << ",\"width\":" << c.width << ",\"height\":" << c.height
+                << ",\"renderSeconds\":" << (c.render.empty() ? -1 : median(c.render))
+                << ",\"renderPeakKb\":" << (c.renderPeakKb.empty() ? -1 : medianKb(c.renderPeakKb)) << "}";
+        }
+        out << "],\"providerSeconds\":" << median(providerSeconds) << "}\n";
+        std::fputs(out.str().c_str(), stdout);
+        return 0;
+    }
+
+    std::printf("live map, 1920 x 1080 top view, level %u, medians of %d runs\n\n", kLevel, runs);
+    std::printf("| delay | fill | tiles | fill s | fetch-only s | ratio | update ms | longest step ms | tasks | idle "
+                "passes | display updates | peak MB (added) |\n");
+    std::printf("|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    for (const FillRow& r : fills) {
+        std::printf("| %d ms | %s%s | %zu | %.3f | %.3f | %.2f | %.2f | %.2f | %.0f | %.0f | %.0f | %.0f (%.0f) |\n", r.delay,
+                    r.kind.c_str(), r.complete() ? "" : " (incomplete)", r.runs.empty() ? size_t(0) : r.runs[0].tiles,
+                    r.seconds(), r.ref(), r.ref() > 0 ? r.seconds() / r.ref() : 0,
+                    r.med([](const Fill& f) { return f.updateMs; }), r.longest(),
+                    r.med([](const Fill& f) { return double(f.tasks); }),
+                    r.med([](const Fill& f) { return double(f.idlePasses); }),
+                    r.med([](const Fill& f) { return double(f.displayUpdates); }),
+                    r.med([](const Fill& f) { return double(f.peakKb); }) / 1024.0,
+                    r.med([](const Fill& f) { return double(f.addedKb); }) / 1024.0);
+    }
+    std::printf("\ntargets: cold fill / fetch-only at most 1.1 at every delay; no main-thread step over 16 ms\n");
+    for (const FillRow& r : fills) {
+        if (r.kind != "cold") continue;
+        const double ratio = r.ref() > 0 ? r.seconds() / r.ref() : 0;
+        std::printf("  %3d ms: cold ratio %.2f %s; longest step %.2f ms %s\n", r.delay, ratio,
+                    ratio <= 1.1 ? "(met)" : "(MISSED)", r.longest(), r.longest() <= 16 ? "(met)" : "(MISSED)");
+    }
+    double longestAll = 0;
+    for (const FillRow& r : fills) longestAll = std::max(longestAll, r.longest());
+    std::printf("  longest main-thread step of every fill: %.2f ms %s\n", longestAll,
+                longestAll <= 16 ? "(met)" : "(MISSED)");
+    std::printf("provider made (metadata and logo, before the fills): %.3f s\n", median(providerSeconds));
+    if (!captureRows.empty()) {
+        std::printf("\ncaptures at level %u, cold disk cache, no delay\n\n", kLevel);
+        std::printf("| tiles | answer | image | capture s | tiles/s | fetch-only s | peak MB | render s | render peak MB |\n");
+        std::printf("|---:|---:|---|---:|---:|---:|---:|---:|---:|\n");
+        for (const CaptureRow& c : captureRows) {
+            const double s = median(c.seconds);
+            const std::string image =
+                c.width ? std::to_string(c.width) + " x " + std::to_string(c.height) : std::string("none");
+            std::printf("| %zu | %d | %s | %.2f | %.0f | %.2f | %.0f | %s | %s |\n", c.tiles, c.status, image.c_str(), s,
+                        s > 0 ? c.tiles / s : 0, median(c.reference), medianKb(c.peakKb) / 1024.0,
+                        c.render.empty() ? "-" : std::to_string(median(c.render)).substr(0, 5).c_str(),
+                        c.renderPeakKb.empty() ? "-" : std::to_string(medianKb(c.renderPeakKb) / 1024).c_str());
+        }
+    }
+    return 0;
+}
