@@ -5,8 +5,12 @@
 
 #include "draxel/documents.h"
 #include "draxel/geo_map.h"
+#include "draxel/gi_draw.h"
+#include "draxel/text.h"
 #include "draxel_testing/map_images.h"
 #include "host_state.h"
+#include "map_image_renderer.h"
+#include "text_font.h"
 
 using namespace draxel_host;
 
@@ -117,6 +121,47 @@ Drxl::ErrorStatus KvDbGeoMap::getVertices(KvArray<KvGePoint3d>& vertices) const 
     return Drxl::eOk;
 }
 
+// The picture, clipped to the boundary; then the attribution texts along the first side,
+// ending at their position (where the logo begins) and centred on it across that side.
+bool KvDbGeoMap::worldDraw(KvGiWorldDraw* wd) {
+    if (!wd) return true;
+    const KvGiImageBGRA32& image = m_imp.image();
+    const KvArray<KvGePoint3d>& boundary = m_imp.boundary();
+    KvGiGeometry& geometry = wd->geometry();
+    if (image.pixels && image.width && image.height) {
+        KvGiClipBoundary clip;
+        const bool clipped = boundary.size() >= 4;
+        if (clipped) {
+            clip.m_vNormal = KvGeVector3d::kZAxis;
+            clip.m_ptPoint = m_imp.origin();
+            for (size_t i = 0; i + 1 < boundary.size(); ++i) clip.m_aptPoints.emplace_back(boundary[i].x, boundary[i].y);
+            clip.m_xToClipSpace = KvGeMatrix3d::translation(KvGeVector3d(0, 0, -m_imp.origin().z));
+            geometry.pushClipBoundary(&clip);
+        }
+        // Row 0 is the image's top edge.
+        geometry.image(image, m_imp.origin() + m_imp.heightVector(), m_imp.widthVector(), -m_imp.heightVector(),
+                       kKvGiTransparency8Bit, kKvGiFilterSmooth);
+        if (clipped) geometry.popClipBoundary();
+    }
+    const double textHeight = m_imp.attributionHeight();
+    if (m_imp.attributions().empty() || !(textHeight > 0)) return true;
+    KvString text;
+    for (const KvString& t : m_imp.attributions()) text += (text.empty() ? L"" : L" ") + t;
+    KvGeVector3d along = KvGeVector3d::kXAxis;
+    if (boundary.size() >= 2 && (boundary[1] - boundary[0]).length() > 0) along = (boundary[1] - boundary[0]).normal();
+    const KvGeVector3d across = KvGeVector3d::kZAxis.crossProduct(along);
+    KvGiTextExtents extents;
+    constexpr double kMeasureEm = 100;
+    const double capHeight = dejaVuCapHeight();
+    if (!(capHeight > 0) || !kvgiMeasureText(text, kMeasureEm, extents)) return true;
+    const double length = extents.width / kMeasureEm * (textHeight / capHeight);
+    const KvCmColor& c = m_imp.attributionColor();
+    wd->subEntityTraits().setTrueColor(KvCmEntityColor(c.red, c.green, c.blue));
+    geometry.text(m_imp.attributionPosition() - along * length - across * (textHeight / 2), KvGeVector3d::kZAxis, along,
+                  textHeight, text);
+    return true;
+}
+
 KvRxClass* KvDbGeoMapDef::desc() {
     static KvRxClass cls(L"KvDbGeoMapDef", KvDbObject::desc(), 0, 0, 0, nullptr, L"GEOMAPIMAGEDEF", L"KvGeoLocationOE");
     return &cls;
@@ -155,11 +200,20 @@ bool KvGeoMapUtil::hasGeomapImage() {
 bool KvGeoMapUtil::hasRunCanUseMaps() { return g_hasRunCanUseMaps; }
 void KvGeoMapUtil::setHasRunCanUseMaps(bool value) { g_hasRunCanUseMaps = value; }
 
-bool KvGeoImageUtil::generateImageFromLiveMapTiles(KvGsManager*, const KvArray<KvGiDrawable*>&, const KvDbExtents&,
-                                                   unsigned, unsigned, KvGiImageBGRA32&, KvGePoint3d&, KvGeVector3d&,
-                                                   KvGeVector3d&) {
-    // Needs the viewport renderer, which comes with map-image capture.
-    return false;
+bool KvGeoImageUtil::generateImageFromLiveMapTiles(KvGsManager*, const KvArray<KvGiDrawable*>& drawables,
+                                                   const KvDbExtents& extents, unsigned pixelWidth,
+                                                   unsigned pixelHeight, KvGiImageBGRA32& image, KvGePoint3d& origin,
+                                                   KvGeVector3d& width, KvGeVector3d& height) {
+    if (drawables.empty() || extents.isEmpty()) return false;
+    const KvGePoint3d lo = extents.minPoint(), hi = extents.maxPoint();
+    KvGiImageBGRA32 rendered;
+    if (!renderTopViewImage(drawables, lo, hi, pixelWidth, pixelHeight, rendered)) return false;
+    image = rendered;
+    // The image covers the box: its lower-left corner, across and up.
+    origin = lo;
+    width = KvGeVector3d(hi.x - lo.x, 0, 0);
+    height = KvGeVector3d(0, hi.y - lo.y, 0);
+    return true;
 }
 
 void KvGeoEventReactorMgr::setGeoEventReactor(IKvGeoLocationEventReactor* reactor) {

@@ -1,6 +1,7 @@
 // The main thread's run loop: tasks posted from any thread, run when the loop is pumped.
 
 #include <algorithm>
+#include <chrono>
 
 #include "host_state.h"
 #include "main_thread_wait.h"
@@ -99,6 +100,22 @@ int pump() {
     int ran = runPostedTasks();
     for (KvIdleCallback cb : std::vector<KvIdleCallback>(state().idleCallbacks)) cb();
     return ran;
+}
+
+bool waitForPostedTasks(int timeoutMs) {
+    State& s = state();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const uint64_t seen = wakeCount();
+        {
+            std::lock_guard lock(s.runLoopMutex);
+            if (!s.posted.empty()) return true;
+        }
+        if (!waitForWake(seen, deadline)) {
+            std::lock_guard lock(s.runLoopMutex);
+            return !s.posted.empty();
+        }
+    }
 }
 
 void setMainThread() { state().mainThread = std::this_thread::get_id(); }

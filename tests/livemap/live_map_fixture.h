@@ -79,7 +79,7 @@ protected:
     testsupport::HttpsTestServer m_server;
     std::unique_ptr<draxel_testing::HostSession> m_host;
 
-private:
+    // The metadata and the logo; every other path 404.
     testsupport::Answer answer(const testsupport::SeenRequest& r) {
         if (r.path == "/logo.png")
             return m_logoPng.empty() ? testsupport::Answer(404, "") : testsupport::Answer(200, m_logoPng, "image/png");

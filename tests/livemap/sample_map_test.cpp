@@ -2,12 +2,6 @@
 // image downloaded and decoded, the tiles drawn by the host's renderer with the provider's
 // logo and the attribution text in the corner. The map fills the view without a gap.
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -19,6 +13,7 @@
 #include "livemap/lod_computer.h"
 #include "livemap/tile_coverage.h"
 #include "livemap/transparent_image.h"
+#include "sample_map_fixture.h"
 #include "tiles/http_request.h"
 #include "util/viewport_helpers.h"
 
@@ -29,100 +24,6 @@ using draxel_testing::Picture;
 namespace {
 
 constexpr int kVp = 2;
-
-// The sample imagery service in a process of its own, so that the fonts its tile labels load
-// stay out of this one (whose text service keeps its own font for the process).
-class ImageryServer {
-public:
-    ~ImageryServer() {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            int status = 0;
-            ::waitpid(m_pid, &status, 0);
-        }
-        if (m_out) std::fclose(m_out);
-    }
-    bool start(const std::string& dir, std::string& error) {
-        int out[2];
-        if (::pipe(out) != 0) return fail(error, "no pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        const std::string program = std::string(MAPPIX_BIN_DIR) + "/imagery-server";
-        std::vector<std::string> args = {program, "--port", "0", "--out-dir", dir, "--key", "livemap-test",
-                                         "--product-key", ""};
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        // Its own leak check would only report the fonts it keeps.
-        std::vector<std::string> env = {"ASAN_OPTIONS=detect_leaks=0"};
-        for (char** e = environ; *e; ++e)
-            if (std::string(*e).rfind("ASAN_OPTIONS=", 0) != 0) env.emplace_back(*e);
-        std::vector<char*> envp;
-        for (std::string& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        const int spawned = posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        m_out = ::fdopen(out[0], "r");
-        if (spawned != 0 || !m_out) return fail(error, "cannot start " + program);
-        char line[512];
-        while (std::fgets(line, sizeof line, m_out)) {
-            std::string text(line);
-            text.erase(text.find_last_not_of("\r\n") + 1);
-            if (take(text, "imagery-server: listening on https://", hostPort)) continue;
-            if (take(text, "imagery-server: key ", key)) continue;
-            if (take(text, "imagery-server: certificate authority ", caPath)) return true;
-        }
-        return fail(error, "the service did not start");
-    }
-
-    std::string hostPort, key, caPath;
-
-private:
-    static bool take(const std::string& line, const std::string& prefix, std::string& value) {
-        if (line.rfind(prefix, 0) != 0) return false;
-        value = line.substr(prefix.size());
-        return true;
-    }
-    static bool fail(std::string& error, const std::string& why) {
-        error = why;
-        return false;
-    }
-    pid_t m_pid = -1;
-    FILE* m_out = nullptr;
-};
-
-class SampleMap : public tilepipeline::TileEngineTest {
-protected:
-    void SetUp() override {
-        tilepipeline::TileEngineTest::SetUp();
-        if (HasFatalFailure()) return;
-        char dir[] = "/tmp/mappix-imagery-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        m_dir = dir;
-        std::string error;
-        ASSERT_TRUE(m_service.start(m_dir, error)) << error;
-        tilepipeline::setSetting(L"ImageryMetadataHost", fromUtf8(m_service.hostPort));
-        tilepipeline::setSetting(L"MapProviderKey_imagery", fromUtf8(m_service.key));
-        tilepipeline::setSetting(L"CertificateAuthorityBundle", fromUtf8(m_service.caPath));
-        m_host = std::make_unique<draxel_testing::HostSession>();
-        KvGeoMapProviderRegistry::create();
-    }
-    void TearDown() override {
-        KvGeoMapProviderRegistry::destroy();
-        for (KvApDocument* doc : kvDocManagerPtr()->documents()) KvGeoDocInfo::remove(doc);
-        m_host.reset();
-        std::remove((m_dir + "/imagery-ca.pem").c_str());
-        ::rmdir(m_dir.c_str());
-        tilepipeline::TileEngineTest::TearDown();
-    }
-
-    std::string m_dir;
-    ImageryServer m_service;
-    std::unique_ptr<draxel_testing::HostSession> m_host;
-};
 
 TEST_F(SampleMap, TilesFillTheViewUnderTheLogoAndAttributions) {
     mappix_test::GeoDataSpec spec;

@@ -91,6 +91,8 @@ public:
     int updateMapImage(int optimise);
     // The clip outline: a closed loop of 5 points, the first repeated.
     virtual Drxl::ErrorStatus getVertices(KvArray<KvGePoint3d>& vertices) const;
+    // In a drawing: the image on its boundary, clipped to it, and the attribution texts.
+    bool worldDraw(KvGiWorldDraw* wd) override;
 
     GeoMapImp* imp() { return &m_imp; }
     const GeoMapImp* imp() const { return &m_imp; }

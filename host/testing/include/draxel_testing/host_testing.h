@@ -88,6 +88,9 @@ DRAXEL_API int pump();
 // Runs posted tasks only.
 DRAXEL_API int runPostedTasks();
 DRAXEL_API size_t postedTaskCount();
+// Waits until a task is posted (true at once when one is), at most the time; false when none
+// came.
+DRAXEL_API bool waitForPostedTasks(int timeoutMs);
 // Makes the calling thread the host's main thread.
 DRAXEL_API void setMainThread();
 

@@ -1,0 +1,18 @@
+#pragma once
+// Map images: drawables rendered in a parallel top view straight into an image's own pixels.
+
+#include <vector>
+
+#include "draxel/ge.h"
+#include "draxel/gi.h"
+#include "draxel/gi_image.h"
+
+namespace draxel_host {
+
+// Renders the drawables over the box's x and y into a new, transparent image of the size
+// (its pixels an array allocation the caller owns; straight alpha). False for an empty size,
+// one above what the host's images hold, or when the memory cannot be had.
+bool renderTopViewImage(const std::vector<KvGiDrawable*>& drawables, const KvGePoint3d& minPoint,
+                        const KvGePoint3d& maxPoint, unsigned width, unsigned height, KvGiImageBGRA32& image);
+
+}  // namespace draxel_host

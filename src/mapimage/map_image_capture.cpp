@@ -1,0 +1,184 @@
+#include "mapimage/map_image_capture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "document/doc_info.h"
+#include "draxel/db_extents.h"
+#include "draxel/documents.h"
+#include "draxel/geo_data.h"
+#include "draxel/gs.h"
+#include "draxel/viewport.h"
+#include "livemap/attributions_image.h"
+#include "livemap/geo_data_access.h"
+#include "livemap/tile_cache.h"
+#include "livemap/tile_coverage.h"
+#include "tiles/blocking_downloader.h"
+#include "tiles/map_provider_registry.h"
+#include "tiles/progress_meter.h"
+#include "tiles/tile_download_manager.h"
+#include "util/module_strings.h"
+#include "util/viewport_helpers.h"
+
+namespace {
+
+constexpr unsigned kDownloadingText = 2659;  // "Downloading..."
+// A smaller side than one pixel is drawn this many pixels wide.
+constexpr double kSmallestSide = 200;
+constexpr double kZeroSide = 0.000001;
+// Pixels per drawing unit when no tile's extents can be had.
+constexpr double kFallbackDensity = 0.1;
+
+// The tiles' density: the provider's image width over one tile's drawing width.
+double pixelsPerUnit(const KvGeoTileSet& tiles, const KvGeoMapProvider& provider) {
+    KvDbExtents extents;
+    if (tiles.empty() || (*tiles.begin())->getExtents(extents) != Drxl::eOk) return kFallbackDensity;
+    const double width = extents.maxPoint().x - extents.minPoint().x;
+    return width > 0 ? provider.imageWidth() / width : kFallbackDensity;
+}
+
+// Lifted towards the viewer so that the logo lies over the tiles.
+double logoLift() {
+    KvViewport* vp = currentViewport();
+    return vp && vp->viewDirection().dotProduct(KvGeVector3d::kZAxis) < 0 ? -0.001 : 0.001;
+}
+
+}  // namespace
+
+KvGiClipBoundary* KvGeoDefaultTileOwner::clipBoundary() {
+    if (!m_state) return nullptr;
+    if (m_state->clipBoundary.m_aptPoints.empty()) m_state->updateBoundary();
+    return &m_state->clipBoundary;
+}
+
+bool mapImagePixelSize(double width, double height, uint32_t& pixelWidth, uint32_t& pixelHeight) {
+    if (!std::isfinite(width) || !std::isfinite(height)) return false;
+    if (std::fabs(width) < kZeroSide || std::fabs(height) < kZeroSide) return false;
+    if (width < 0 || height < 0) return false;
+    if (width < 1 || height < 1) {
+        const double scale = kSmallestSide / std::min(width, height);
+        width *= scale;
+        height *= scale;
+    }
+    // Checked before the conversion: a double beyond the unsigned range has no defined value,
+    // and the host's images hold no more.
+    if (!(width < kMaxMapImageSide + 1.0) || !(height < kMaxMapImageSide + 1.0)) return false;
+    pixelWidth = static_cast<uint32_t>(width);
+    pixelHeight = static_cast<uint32_t>(height);
+    return pixelWidth != 0 && pixelHeight != 0;
+}
+
+bool renderMapImage(const KvArray<KvGePoint3d>& region, KvGiImageBGRA32& image, KvGePoint3d& origin,
+                    KvGeVector3d& width, KvGeVector3d& height, const KvArray<KvGiDrawable*>& drawables,
+                    double pixelsPerUnit) {
+    if (drawables.empty()) return false;
+    delete[] image.pixels;
+    image = KvGiImageBGRA32();
+    KvDbExtents extents;
+    for (const KvGePoint3d& p : region) extents.addPoint(p);
+    if (extents.isEmpty()) return false;
+    const KvGePoint3d lo = extents.minPoint(), hi = extents.maxPoint();
+    uint32_t pixelWidth = 0, pixelHeight = 0;
+    if (!mapImagePixelSize((hi.x - lo.x) * pixelsPerUnit, (hi.y - lo.y) * pixelsPerUnit, pixelWidth, pixelHeight))
+        return false;
+    return KvGeoImageUtil::generateImageFromLiveMapTiles(kvgsGetGsManager(), drawables, extents, pixelWidth,
+                                                         pixelHeight, image, origin, width, height);
+}
+
+KvGeoCaptureStatus captureGeoMapImage(KvDbGeoMap* map, KvDbDatabase* database, const KvArray<KvGePoint3d>& region,
+                                      KvGeoMapType mapType, unsigned level, int32_t levelOffset) {
+    if (!map) return kCaptureNoMapObject;
+    if (region.size() != 4) return kCaptureInvalidInput;
+    KvGeoMapProviderRegistry* registry = KvGeoMapProviderRegistry::get();
+    KvGeoMapProvider* provider = registry ? registry->getProvider(database, mapType) : nullptr;
+    if (!provider) return kCaptureNoProvider;
+    KvApDocManager* docs = kvDocManagerPtr();
+    KvApDocument* doc = docs && database ? docs->document(database) : nullptr;
+    KvGeoDocInfo* state = doc ? KvGeoDocInfo::get(doc) : nullptr;
+    if (!state) return kCaptureInvalidInput;
+    // Open for the whole capture.
+    KvDbObjectPointer<KvDbGeoData> geo;
+    if (!openGeoDataForRead(database, geo)) return kCaptureNoGeoData;
+
+    const int64_t wanted = std::max<int64_t>(0, int64_t(level) + levelOffset);
+    const unsigned captureLevel = provider->clampLevel(unsigned(std::min<int64_t>(wanted, UINT32_MAX)));
+    const int k = int(int64_t(captureLevel) - int64_t(level));
+
+    if (state->clipBoundary.m_aptPoints.empty()) state->updateBoundary();
+    KvGeoDefaultTileOwner owner(database, state);
+    KvGeoTileCache cache(&owner);
+    KvGeoTileSet tiles;
+    KvArray<KvString> texts;
+    switch (collectTilesForRegion(cache, region, database, captureLevel, mapType, tiles, texts)) {
+    case kCoverOk:
+        break;
+    case kCoverTooManyTiles:
+        return kCaptureTooManyTiles;
+    case kCoverNoStartTile:
+        return kCaptureNoTiles;
+    default:
+        return kCaptureCoverFailed;
+    }
+    if (tiles.empty()) return kCaptureNoTiles;
+
+    // A pipeline of its own: the live map's shared one is not touched. Its destructor joins
+    // the workers.
+    std::unique_ptr<KvGeoTileDownloadManager> downloads(createTileDownloadManager());
+    std::vector<KvGeoTileKey> keys;
+    keys.reserve(tiles.size());
+    for (const KvGeoTileHandle& tile : tiles) keys.push_back(tile->key());
+    std::map<KvGeoTileKey, KvGeoImageWrapper> results;
+    {
+        // The object is only read while the main thread waits.
+        const bool downgraded = map->isWriteEnabled() && map->downgradeOpen() == Drxl::eOk;
+        KvGeoDefaultProgressMeter meter(int32_t(keys.size()), loadResourceString(kDownloadingText));
+        KvGeoBlockingDownloader downloader(downloads.get(), &meter);
+        results = downloader.download(keys, provider);
+        if (downgraded) map->upgradeOpen();
+    }
+    if (results.size() < tiles.size()) return kCaptureImagesMissing;
+    KvArray<KvGiDrawable*> drawables;
+    drawables.reserve(tiles.size() + 1);
+    for (const KvGeoTileHandle& tile : tiles) {
+        auto it = results.find(tile->key());
+        if (it == results.end()) return kCaptureImagesMissing;
+        KvGiImageBGRA32 pixels = it->second.release();
+        tile->setImage(pixels);
+        tile->setCapture(true);
+        drawables.push_back(tile.get());
+    }
+
+    const KvCmColor textColor = mapType == kRoad ? KvCmColor{0, 0, 0} : KvCmColor{255, 255, 255};
+    const double density = pixelsPerUnit(tiles, *provider);
+    const KvGePoint3d &p0 = region[0], &p1 = region[1], &p2 = region[2];
+
+    // The logo band along the second side, the logo at the end of the first side.
+    KvGeVector3d band = (p2 - p1) / 30;
+    KvGeVector3d logoOffset;
+    KvGeoAttributionsImage logoDrawable;
+    const KvGiImageBGRA32* logo = provider->logoImage();
+    if (logo && logo->pixels && logo->width && logo->height) {
+        uint32_t pixelWidth = 0, pixelHeight = 0;
+        if (!mapImagePixelSize((p1 - p0).length() * density, (p2 - p1).length() * density, pixelWidth, pixelHeight))
+            return kCaptureRenderFailed;
+        const double lw = logo->width, lh = logo->height;
+        band = (p2 - p1) * (0.75 * lh / pixelHeight * std::ldexp(1.0, k));
+        logoOffset = (p1 - p0) / (p1 - p0).length() * (lw * band.length() / lh);
+        logoDrawable.setImage(*logo, p1 + band - logoOffset + KvGeVector3d(0, 0, logoLift()), logoOffset, -band);
+        drawables.push_back(&logoDrawable);
+    }
+    map->imp()->setAttributions(&texts, p1 + band / 2 - logoOffset, textColor, band.length() / 4);
+
+    KvGiImageBGRA32 image;
+    KvGePoint3d origin;
+    KvGeVector3d width, height;
+    if (!renderMapImage(region, image, origin, width, height, drawables, density)) return kCaptureRenderFailed;
+    // The object keeps a copy of its own.
+    map->imp()->setImage(image, origin, width, height);
+    delete[] image.pixels;
+    map->imp()->setBoundary(region);
+    return kCaptureOk;
+}
