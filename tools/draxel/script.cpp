@@ -10,6 +10,7 @@
 #include "directives_graphics.h"
 #include "directives_drawing.h"
 #include "directives_helpers.h"
+#include "directives_livemap.h"
 #include "directives_menus.h"
 #include "directives_network.h"
 #include "directives_sensing.h"
@@ -114,6 +115,7 @@ Session::Session(std::istream& in, bool interactive) : m_in(in), m_interactive(i
     addMenuDirectives(*this);
     addCursorDirectives(*this);
     addBrowserDirectives(*this);
+    addLiveMapDirectives(*this);
 }
 
 bool eitherWord(const std::wstring& args, const wchar_t* first, const wchar_t* second, bool& isFirst) {
