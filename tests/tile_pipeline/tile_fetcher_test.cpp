@@ -188,8 +188,9 @@ TEST_F(TileFetcherTest, ImagesDecodeOnlyWithinTwiceTheProvidersImageWidth) {
         EXPECT_EQ(m_outcomes.back().status, c.status);
         EXPECT_EQ(isCached(c.key), c.status == Fetcher::kTaskOk);
     }
-    // The 8192-pixel claim was refused from its header: its 256 MB were never taken.
-    EXPECT_LT(peakKb() - before, 64 * 1024);
+    // The 8192-pixel claim was refused from its header: its 256 MB were never taken. Half of
+    // that leaves room for what ThreadSanitizer adds to the process under a loaded machine.
+    EXPECT_LT(peakKb() - before, 128 * 1024);
 }
 
 TEST_F(TileFetcherTest, ACachedFileThatDoesNotDecodeIsRemovedAndFetchedAgain) {
