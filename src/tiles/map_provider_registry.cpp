@@ -45,3 +45,10 @@ void KvGeoMapProviderRegistry::removeProviders(const KvDbDatabase* database) {
             ++it;
     }
 }
+
+bool KvGeoMapProviderRegistry::hasProviders(const KvDbDatabase* database) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    for (const auto& [id, provider] : m_providers)
+        if (id.first == database) return true;
+    return false;
+}

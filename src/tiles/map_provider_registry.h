@@ -26,6 +26,8 @@ public:
     KvGeoMapProvider* getProvider(const KvDbDatabase* database, KvGeoMapType mapType);
     // Deletes every provider of the database (when it goes away).
     void removeProviders(const KvDbDatabase* database);
+    // Whether the registry holds a provider of the database.
+    bool hasProviders(const KvDbDatabase* database);
 
 private:
     KvGeoMapProviderRegistry() = default;

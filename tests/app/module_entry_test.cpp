@@ -41,7 +41,7 @@ const std::vector<KvString> kCommandNames = {
     L"GEOMARKLATLONG",     L"GEOMARKME",    L"GEOMARKPOINT",    L"GEOREORIENTMARKER", L"GEOMAPIMAGE",
     L"GEOMAPIMAGEUPDATE",  L"-GEOMAPIMAGEUPDATE"};
 
-std::vector<KvString> expectedInit() {
+std::vector<KvString> expectedInit(bool background) {
     std::vector<KvString> e = {L"initApp Mappix.pgx", L"registerAppMultiDocAware", L"registerService Mappix"};
     for (auto& n : kCommandNames) e.push_back(L"addCommand GEO_LOCATION " + n);
     for (auto* s : {L"loadModule KvQuillon.pgx", L"registerService QUILLON", L"loadModule KvOstrel.pgx",
@@ -49,14 +49,22 @@ std::vector<KvString> expectedInit() {
         e.push_back(s);
     for (auto& n : kClassNames) e.push_back(L"newKvRxClass " + n);
     for (auto* s : {L"kvrxBuildClassHierarchy", L"addReactor KvEditor", L"addReactor DocManager",
-                    L"setGeoEventReactor set", L"registerOnIdle"})
+                    L"setGeoEventReactor set"})
         e.push_back(s);
+    // The live-map reactor: its idle pass, the editor, the document manager, the sign-in.
+    if (!background)
+        for (auto* s : {L"registerOnIdle", L"addReactor KvEditor", L"addReactor DocManager", L"AddObserver"})
+            e.push_back(s);
+    e.push_back(L"registerOnIdle");
     return e;
 }
 
-std::vector<KvString> expectedUnload() {
-    std::vector<KvString> e = {L"unloadApp Mappix.pgx", L"removeOnIdle", L"setGeoEventReactor null",
-                               L"removeReactor DocManager", L"removeReactor KvEditor"};
+std::vector<KvString> expectedUnload(bool background) {
+    std::vector<KvString> e = {L"unloadApp Mappix.pgx", L"removeOnIdle"};
+    if (!background)
+        for (auto* s : {L"removeOnIdle", L"removeReactor KvEditor", L"removeReactor DocManager", L"RemoveObserver"})
+            e.push_back(s);
+    for (auto* s : {L"setGeoEventReactor null", L"removeReactor DocManager", L"removeReactor KvEditor"}) e.push_back(s);
     for (auto* n : {L"KvGeoDocManagerReactor", L"KvGeoEditorReactor", L"KvGeoTile", L"KvGeoCurrentLocationIndicator",
                     L"KvGeoCurrentLocationIndicatorIPMonitor", L"KvGeoTransientsIPMonitor", L"KvGeoBackupObject",
                     L"KvGeoTransparentImage",
@@ -80,7 +88,7 @@ TEST(ModuleEntry, InitAndUnloadRunInTheirOrder) {
         SCOPED_TRACE(background ? "background mode" : "normal mode");
         HostSession host(moduleHost(background));
         ASSERT_TRUE(kvrxLoadModule(L"Mappix.pgx", false));
-        EXPECT_EQ(eventsFrom(L"initApp Mappix.pgx"), expectedInit());
+        EXPECT_EQ(eventsFrom(L"initApp Mappix.pgx"), expectedInit(background));
         EXPECT_TRUE(kvrxServiceIsRegistered(L"Mappix"));
         EXPECT_TRUE(kvrxClassDictionary()->has(L"KvGeoBackupObject"));
         auto* backup = static_cast<KvRxClass*>(kvrxClassDictionary()->at(L"KvGeoBackupObject"));
@@ -100,7 +108,7 @@ TEST(ModuleEntry, InitAndUnloadRunInTheirOrder) {
         ASSERT_TRUE(kvrxUnloadModule(L"Mappix.pgx", false));
         auto unload = eventsFrom(L"unloadApp Mappix.pgx");
         // Only the sibling module loads of init are taken back, in order, then the service goes.
-        EXPECT_EQ(unload, expectedUnload());
+        EXPECT_EQ(unload, expectedUnload(background));
         EXPECT_FALSE(kvrxServiceIsRegistered(L"Mappix"));
         EXPECT_FALSE(anyModuleClassRegistered());
         EXPECT_TRUE(KvEditor::get()->reactors().empty());

@@ -11,6 +11,7 @@
 #include "directives_drawing.h"
 #include "directives_helpers.h"
 #include "directives_location.h"
+#include "directives_livemap.h"
 #include "directives_menus.h"
 #include "directives_network.h"
 #include "directives_sensing.h"
@@ -116,6 +117,7 @@ Session::Session(std::istream& in, bool interactive) : m_in(in), m_interactive(i
     addCursorDirectives(*this);
     addBrowserDirectives(*this);
     addLocationDirectives(*this);
+    addLiveMapDirectives(*this);
 }
 
 bool eitherWord(const std::wstring& args, const wchar_t* first, const wchar_t* second, bool& isFirst) {

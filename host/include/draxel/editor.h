@@ -96,6 +96,8 @@ DRAXEL_API bool kvedIsLivePreviewStarted();
 class DRAXEL_API KvEditorReactor : public KvRxObject {
 public:
     static KvRxClass* desc();
+    // The drawing is about to be saved under the name.
+    virtual void beginSave(KvDbDatabase* database, const wchar_t* intendedName) {}
     virtual void commandWillStart(const wchar_t* cmdName) {}
     virtual void commandEnded(const wchar_t* cmdName) {}
     virtual void commandCancelled(const wchar_t* cmdName) {}
