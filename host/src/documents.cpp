@@ -140,15 +140,29 @@ KvAxDocLock::~KvAxDocLock() {
 
 namespace draxel_testing {
 
-KvApDocument* newDocument(const KvString& name) {
-    State& s = state();
+namespace {
+KvApDocument* addDocument(const KvString& name) {
     auto doc = std::make_unique<KvApDocument>(name);
     KvApDocument* raw = doc.get();
     for (auto* r : reactorsCopy()) r->documentCreateStarted(raw);
-    s.documents.push_back(std::move(doc));
+    state().documents.push_back(std::move(doc));
     draxelCreateDocumentViewports(raw);
+    return raw;
+}
+}  // namespace
+
+KvApDocument* newDocument(const KvString& name) {
+    KvApDocument* raw = addDocument(name);
     for (auto* r : reactorsCopy()) r->documentCreated(raw);
     kvDocManagerPtr()->activateDocument(raw);
+    return raw;
+}
+
+KvApDocument* openDrawing(const KvString& name, const std::function<void()>& read) {
+    KvApDocument* raw = addDocument(name);
+    kvDocManagerPtr()->activateDocument(raw);
+    if (read) read();
+    for (auto* r : reactorsCopy()) r->documentCreated(raw);
     return raw;
 }
 

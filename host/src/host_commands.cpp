@@ -74,6 +74,16 @@ bool endCommand(CommandEnd how) {
     return true;
 }
 
+void beginModelessOperation(const KvString& context) {
+    for (KvEditorReactor* r : std::vector<KvEditorReactor*>(state().editorReactors))
+        r->modelessOperationWillStart(context.c_str());
+}
+
+void endModelessOperation(const KvString& context) {
+    for (KvEditorReactor* r : std::vector<KvEditorReactor*>(state().editorReactors))
+        r->modelessOperationEnded(context.c_str());
+}
+
 void setLivePreviewStarted(bool started) { commandState().livePreview = started; }
 
 }  // namespace draxel_testing

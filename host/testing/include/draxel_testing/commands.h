@@ -18,6 +18,12 @@ enum class CommandEnd { kEnded, kCancelled, kFailed };
 // the document is unlocked, and the reactors hear how it ended. False when none is running.
 DRAXEL_API bool endCommand(CommandEnd how = CommandEnd::kEnded);
 
+// A modeless operation (a palette or a modeless dialog changing the drawing beside the command
+// line) begins or ends in the current document: the editor reactors hear it
+// (modelessOperationWillStart, modelessOperationEnded) with its context text.
+DRAXEL_API void beginModelessOperation(const KvString& context);
+DRAXEL_API void endModelessOperation(const KvString& context);
+
 // Whether a live preview runs (kvedIsLivePreviewStarted; no at the start of a host).
 DRAXEL_API void setLivePreviewStarted(bool started);
 

@@ -101,6 +101,9 @@ DRAXEL_API void setMainThread();
 
 // Documents.
 DRAXEL_API KvApDocument* newDocument(const KvString& name);
+// Opens a drawing as the host opens a file: the new document becomes current, read fills its
+// drawing (the working drawing now), and only then do the reactors hear that it was created.
+DRAXEL_API KvApDocument* openDrawing(const KvString& name, const std::function<void()>& read);
 DRAXEL_API void closeDocument(KvApDocument* doc);
 
 // Sets a system variable bypassing the read-only rule, with notification.
