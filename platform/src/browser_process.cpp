@@ -161,10 +161,30 @@ std::vector<std::string> environmentWithHome(const std::string& home) {
     return env;
 }
 
+// What a /proc file holds, or what could be read of it: a process may end while it is read,
+// and then the read fails with ESRCH rather than reaching its end.
+std::string readProcFile(const std::string& path) {
+    std::string text;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n > 0) {
+            text.append(buf, static_cast<size_t>(n));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            break;
+        }
+    }
+    close(fd);
+    return text;
+}
+
 bool zombieOrGone(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return true;
+    const std::string line = readProcFile("/proc/" + std::to_string(pid) + "/stat");
+    if (line.empty()) return true;
     size_t paren = line.rfind(')');
     return paren == std::string::npos || paren + 2 >= line.size() || line[paren + 2] == 'Z';
 }
@@ -398,8 +418,7 @@ bool anyProcessMentions(const std::string& text) {
     const std::string self = std::to_string(getpid());
     while (dirent* e = readdir(proc)) {
         if (e->d_name[0] < '0' || e->d_name[0] > '9' || self == e->d_name) continue;
-        std::ifstream in(std::string("/proc/") + e->d_name + "/cmdline", std::ios::binary);
-        std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string cmdline = readProcFile(std::string("/proc/") + e->d_name + "/cmdline");
         if (cmdline.find(text) != std::string::npos && !zombieOrGone(std::atoi(e->d_name))) {
             found = true;
             break;
