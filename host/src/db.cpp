@@ -17,6 +17,11 @@ struct KvDbDatabase::Impl {
 
 bool KvDbObjectId::isValid() const { return m_db && m_db->objectOf(m_handle) != nullptr; }
 
+KvRxClass* KvDbObjectId::objectClass() const {
+    KvDbObject* obj = m_db ? m_db->objectOf(m_handle) : nullptr;
+    return obj ? obj->isA() : nullptr;
+}
+
 bool KvDbObjectId::isErased() const {
     KvDbObject* obj = m_db ? m_db->objectOf(m_handle) : nullptr;
     return obj && obj->isErased();
@@ -40,6 +45,7 @@ Drxl::ErrorStatus KvDbObject::erase(bool erasing) {
     m_erased = erasing;
     if (KvDbDatabase* db = database()) {
         db->markModified();
+        recordHostChange(db, [db, id = m_id, erasing] { setObjectErased(db, id, !erasing); });
         for (auto* r : std::vector<KvDbDatabaseReactor*>(db->impl().reactors)) r->objectErased(db, this, erasing);
     }
     return Drxl::eOk;
@@ -216,6 +222,7 @@ Drxl::ErrorStatus KvDbDatabase::setTimeZone(int code) {
     double hours;
     KvString desc;
     if (getTimeZoneInfo(code, hours, desc) != Drxl::eOk) return Drxl::eInvalidInput;
+    if (m_timeZone != code) recordHostChange(this, [this, old = m_timeZone] { setTimeZone(old); });
     m_timeZone = code;
     markModified();
     return Drxl::eOk;

@@ -376,6 +376,9 @@ namespace {
 
 struct PromptKeywords {
     std::vector<KvString> keywords;
+    // The global names after "_" in the list ("Aerial Off _Aerial Off"), one for each local
+    // keyword: a local keyword typed answers its global name, "_" and a global name answers it.
+    std::vector<KvString> globals;
     KvString text;  // as given
     int flags = 0;
 };
@@ -393,7 +396,20 @@ PromptKeywords takeInitGet() {
     k.text = s.initGetKeywords;
     std::wistringstream in(s.initGetKeywords);
     KvString word;
-    while (in >> word) k.keywords.push_back(word);
+    bool global = false;
+    while (in >> word) {
+        if (!global && word[0] == L'_') {
+            global = true;
+            word.erase(0, 1);
+            if (word.empty()) continue;
+        }
+        (global ? k.globals : k.keywords).push_back(word);
+    }
+    // A global list that does not pair with the local one is not one.
+    if (global && k.globals.size() != k.keywords.size()) {
+        for (const KvString& g : k.globals) k.keywords.push_back(g);
+        k.globals.clear();
+    }
     s.initGetFlags = 0;
     s.initGetKeywords.clear();
     return k;
@@ -401,18 +417,29 @@ PromptKeywords takeInitGet() {
 
 // The abbreviation of a keyword is its capital letters ("First" -> "F", "eXit" -> "X"); the
 // abbreviation itself, and any prefix of the whole keyword that is at least as long, match.
-std::optional<KvString> matchKeyword(const PromptKeywords& k, const KvString& answer) {
+std::optional<size_t> matchIn(const std::vector<KvString>& keywords, const KvString& answer) {
     if (answer.empty()) return std::nullopt;
     KvString a = lower(answer);
-    for (const KvString& kw : k.keywords) {
+    for (size_t i = 0; i < keywords.size(); ++i) {
+        const KvString& kw = keywords[i];
         KvString abbrev;
         for (wchar_t c : kw)
             if (std::iswupper(c) || std::iswdigit(c)) abbrev += c;
         KvString l = lower(kw);
-        if (a == l || (!abbrev.empty() && a == lower(abbrev))) return kw;
-        if (l.compare(0, a.size(), a) == 0 && a.size() >= std::max<size_t>(1, abbrev.size())) return kw;
+        if (a == l || (!abbrev.empty() && a == lower(abbrev))) return i;
+        if (l.compare(0, a.size(), a) == 0 && a.size() >= std::max<size_t>(1, abbrev.size())) return i;
     }
     return std::nullopt;
+}
+
+std::optional<KvString> matchKeyword(const PromptKeywords& k, const KvString& answer) {
+    if (!k.globals.empty() && !answer.empty() && answer[0] == L'_') {
+        if (auto i = matchIn(k.globals, answer.substr(1))) return k.globals[*i];
+        return std::nullopt;
+    }
+    auto i = matchIn(k.keywords, answer);
+    if (!i) return std::nullopt;
+    return k.globals.empty() ? k.keywords[*i] : k.globals[*i];
 }
 
 enum class Answer { kValue, kNone, kCancel, kError };

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "host_state.h"
+#include "undo_internal.h"
 
 using namespace draxel_host;
 
@@ -42,6 +43,12 @@ void KvRxVariable::forceValue(const KvResBuf& value) {
 int KvRxVariable::setValue(const KvResBuf& value, void*) {
     for (KvEditorReactor* r : std::vector<KvEditorReactor*>(state().editorReactors)) r->sysVarWillChange(m_name.c_str());
     bool ok = !m_readOnly && value.restype == m_value.restype;
+    // The drawing's current-location display is taken back with the step that changed it.
+    if (ok && lower(m_name) == L"geolocatemode" && !m_binding.set && m_value.rint != value.rint) {
+        recordHostChange(kvdbWorkingDatabase(), [name = m_name, old = m_value] {
+            if (KvRxVariable* v = KvRxVariablesDictionary::get()->getVariable(name)) v->setValue(old, nullptr);
+        });
+    }
     if (ok && m_binding.set) {
         ok = m_binding.set(value);
     } else if (ok) {

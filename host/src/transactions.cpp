@@ -8,6 +8,7 @@
 #include "draxel/documents.h"
 #include "draxel/geo_data.h"
 #include "host_state.h"
+#include "undo_internal.h"
 
 using namespace draxel_host;
 
@@ -88,10 +89,7 @@ void KvApTransactionManager::objectErased(const KvDbObject* obj, bool erased) {
     if (!erased && it != t.m_erased.end()) t.m_erased.erase(it);
 }
 
-namespace {
-
-// Erases or un-erases an object whoever holds it: a holder with write access keeps it open.
-void setErased(KvDbDatabase* db, KvDbObjectId id, bool erasing) {
+void draxel_host::setObjectErased(KvDbDatabase* db, KvDbObjectId id, bool erasing) {
     KvDbObject* obj = db->objectOf(id.handle());
     if (!obj || obj->isErased() == erasing) return;
     if (obj->isWriteEnabled()) {
@@ -100,7 +98,7 @@ void setErased(KvDbDatabase* db, KvDbObjectId id, bool erasing) {
         obj->erase(erasing);
         obj->close();
     } else {
-        record(L"abortTransaction object still open for read");
+        record(L"object to erase or un-erase still open for read");
         return;
     }
     if (dynamic_cast<KvDbGeoData*>(obj)) {
@@ -109,12 +107,11 @@ void setErased(KvDbDatabase* db, KvDbObjectId id, bool erasing) {
     }
 }
 
-}  // namespace
-
 void KvApTransactionManager::rollBack(KvDbTransaction& t) {
     if (!m_db) return;
     m_rollingBack = true;
-    for (auto it = t.m_added.rbegin(); it != t.m_added.rend(); ++it) setErased(m_db, *it, true);
-    for (auto it = t.m_erased.rbegin(); it != t.m_erased.rend(); ++it) setErased(m_db, *it, false);
+    HostChangesUnrecorded unrecorded;
+    for (auto it = t.m_added.rbegin(); it != t.m_added.rend(); ++it) setObjectErased(m_db, *it, true);
+    for (auto it = t.m_erased.rbegin(); it != t.m_erased.rend(); ++it) setObjectErased(m_db, *it, false);
     m_rollingBack = false;
 }

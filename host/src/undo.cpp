@@ -3,6 +3,7 @@
 
 #include "draxel/undo.h"
 
+#include <deque>
 #include <optional>
 
 #include "draxel/documents.h"
@@ -66,8 +67,11 @@ namespace {
 
 struct Group {
     KvString name;
-    std::vector<KvDbVrgFiler::Record> records;
+    // A deque: the filer keeps writing into its record while the host's changes are added.
+    std::deque<KvDbVrgFiler::Record> records;
 };
+
+bool isEmptyRecord(const KvDbVrgFiler::Record& rec) { return rec.values.empty() && !rec.revert; }
 
 struct History {
     std::vector<Group> undo, redo;
@@ -85,6 +89,7 @@ struct History {
 struct UndoState {
     bool recording = true;
     int applying = 0;  // undo or redo steps being applied
+    int hostChangesUnrecorded = 0;
     const KvDbObject* openForUndo = nullptr;
 };
 
@@ -110,6 +115,11 @@ Group apply(History& h, const Group& step) {
     Group inverse{step.name, {}};
     h.retarget(&inverse);
     for (auto r = step.records.rbegin(); r != step.records.rend(); ++r) {
+        if (r->revert) {
+            // What it changes back records its own inverse into the step being made.
+            r->revert();
+            continue;
+        }
         const void* tag = r->values.empty() ? nullptr
                           : std::holds_alternative<const void*>(r->values[0]) ? std::get<const void*>(r->values[0])
                                                                               : nullptr;
@@ -124,7 +134,7 @@ Group apply(History& h, const Group& step) {
             record(L"undo skips a record of an object that cannot be opened (" + std::to_wstring(es) + L")");
             continue;
         }
-        inverse.records.push_back({r->object, {}});
+        inverse.records.push_back({r->object, {}, {}});
         h.retarget(&inverse);
         h.filer.setReadRecord(&*r, 1);
         h.filer.resetFilerStatus();
@@ -135,7 +145,7 @@ Group apply(History& h, const Group& step) {
         obj->close();
     }
     h.retarget(nullptr);
-    std::erase_if(inverse.records, [](const KvDbVrgFiler::Record& rec) { return rec.values.empty(); });
+    std::erase_if(inverse.records, isEmptyRecord);
     return inverse;
 }
 
@@ -182,7 +192,7 @@ void draxel_host::endUndoGroup(const KvDbDatabase* db) {
     History* h = histories().find(db);
     if (!h || h->depth == 0 || --h->depth > 0) return;
     h->retarget(nullptr);
-    std::erase_if(h->open->records, [](const KvDbVrgFiler::Record& rec) { return rec.values.empty(); });
+    std::erase_if(h->open->records, isEmptyRecord);
     h->undo.push_back(std::move(*h->open));
     h->open.reset();
     // A new step ends what could be redone.
@@ -205,6 +215,16 @@ bool draxel_host::undoStep(KvDbDatabase* db, bool undoing) {
 }
 
 bool isCurrentlyUndoing() { return undoState().applying > 0; }
+
+void draxel_host::recordHostChange(const KvDbDatabase* db, std::function<void()> revert) {
+    if (!db || !revert || !undoState().recording || undoState().hostChangesUnrecorded > 0) return;
+    History* h = histories().find(db);
+    if (!h || !h->target) return;
+    h->target->records.push_back({KvDbObjectId(), {}, std::move(revert)});
+}
+
+draxel_host::HostChangesUnrecorded::HostChangesUnrecorded() { ++undoState().hostChangesUnrecorded; }
+draxel_host::HostChangesUnrecorded::~HostChangesUnrecorded() { --undoState().hostChangesUnrecorded; }
 
 bool draxel_host::isOpenForUndo(const KvDbObject* obj) { return obj && undoState().openForUndo == obj; }
 
@@ -233,7 +253,7 @@ void draxel_host::startPartialUndoRecord(const KvDbObject* obj) {
     if (!h) return;
     auto& records = h->target->records;
     if (records.empty() || records.back().object != obj->objectId() || !records.back().values.empty())
-        records.push_back({obj->objectId(), {}});
+        records.push_back({obj->objectId(), {}, {}});
     h->filer.setWriteRecord(&records.back());
 }
 
@@ -241,7 +261,7 @@ KvDbVrgFiler* KvDbObject::undoFiler() {
     History* h = recordingHistory(this);
     if (!h) return nullptr;
     auto& records = h->target->records;
-    if (records.empty() || records.back().object != objectId()) records.push_back({objectId(), {}});
+    if (records.empty() || records.back().object != objectId()) records.push_back({objectId(), {}, {}});
     h->filer.setWriteRecord(&records.back());
     return &h->filer;
 }

@@ -2,6 +2,8 @@
 // Host internals of undo: the command loop's groups, objects open for undo, the host's own
 // UNDO and REDO commands.
 
+#include <functional>
+
 #include "draxel/db.h"
 #include "draxel/editor.h"
 
@@ -14,6 +16,21 @@ bool undoStep(KvDbDatabase* db, bool undoing);
 bool isOpenForUndo(const KvDbObject* obj);
 // assertWriteEnabled(false, true): the object begins a new partial-undo record.
 void startPartialUndoRecord(const KvDbObject* obj);
+// Records a change of the host's own in the step being recorded (or applied) on the
+// database; nothing when none is, or while changes are not recorded.
+void recordHostChange(const KvDbDatabase* db, std::function<void()> revert);
+// Changes made while one lives are not recorded (an aborted transaction takes back what it
+// did, and that is no step to undo).
+class HostChangesUnrecorded {
+public:
+    HostChangesUnrecorded();
+    ~HostChangesUnrecorded();
+    HostChangesUnrecorded(const HostChangesUnrecorded&) = delete;
+    HostChangesUnrecorded& operator=(const HostChangesUnrecorded&) = delete;
+};
+// Erases or un-erases an object whoever holds it (a holder with write access keeps it open);
+// a geographic data object erased stops being the drawing's, un-erased becomes it again.
+void setObjectErased(KvDbDatabase* db, KvDbObjectId id, bool erasing);
 // The host's own commands (group "DRXL"), found when no registered command has the name.
 KvEdCommand* builtInCommand(const KvString& name, bool global);
 

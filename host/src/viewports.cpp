@@ -12,6 +12,7 @@
 #include "draxel/vp_ui_element.h"
 #include "graphics_state.h"
 #include "host_state.h"
+#include "undo_internal.h"
 
 using namespace draxel_host;
 
@@ -639,6 +640,22 @@ int16_t tilemodeValue() {
     return d ? (d->modelShown ? 1 : 0) : graphics().tilemodeWithoutDrawing;
 }
 
+KvDbObjectId viewportKey(const KvViewport* vp) { return vp->vpRecId().isNull() ? vp->vportEntityId() : vp->vpRecId(); }
+
+// A viewport's "GEOMAPMODE" is kept with its record or entity in the drawing, so undo puts it
+// back; the viewport is found again by its id, which outlives the viewport object.
+void setGeoMapModeOf(KvViewport* vp, int16_t value) {
+    const int16_t old = vp->impl().geoMapMode;
+    if (old == value) return;
+    vp->impl().geoMapMode = value;
+    const KvDbObjectId key = viewportKey(vp);
+    if (key.isNull()) return;
+    recordHostChange(vp->database(), [key, old] {
+        for (KvViewport* other : everyViewport())
+            if (viewportKey(other) == key) return setGeoMapModeOf(other, old);
+    });
+}
+
 }  // namespace
 
 void draxelBindViewportVariables() {
@@ -653,7 +670,7 @@ void draxelBindViewportVariables() {
                      KvHostGlobals* g = kvAppServicesGlobals();
                      KvViewport* vp = g ? g->currentViewport() : nullptr;
                      if (!vp) return false;
-                     vp->impl().geoMapMode = value.rint;
+                     setGeoMapModeOf(vp, value.rint);
                      return true;
                  }});
     }

@@ -180,6 +180,21 @@ void KvGeoMapManagerReactor::resetViewportMap(const KvDbObjectId& id) {
     if (KvGeoMapManager* manager = managerForId(id)) manager->clearAndUpdate();
 }
 
+void KvGeoMapManagerReactor::postViewportTask(const KvDbObjectId& id, bool reset) {
+    auto taskId = std::make_shared<int64_t>(0);
+    *taskId = kvedExecuteOnMainThread(morvane::draxel::base::threading::RunLoopTask::fromFunction([id, reset, taskId] {
+                                          KvGeoMapManagerReactor* reactor = KvGeoMapManagerReactor::get();
+                                          if (!reactor) return;
+                                          reactor->m_postedSyncs.erase(*taskId);
+                                          if (reset)
+                                              reactor->resetViewportMap(id);
+                                          else
+                                              reactor->syncViewport(id);
+                                      }),
+                                      false);
+    m_postedSyncs.insert(*taskId);
+}
+
 void KvGeoMapManagerReactor::filterCommand(const KvString& name, bool flag) {
     if (name.empty()) return;
     KvString candidate = name;
@@ -320,15 +335,7 @@ void KvGeoMapManagerReactor::viewportCreated(KvViewport* viewport) {
     const KvDbObjectId id = viewportIdOf(viewport);
     if (isCurrentlyUndoing()) {
         // The viewport's "GEOMAPMODE" is restored by the undo; it is read once the undo is over.
-        auto taskId = std::make_shared<int64_t>(0);
-        *taskId = kvedExecuteOnMainThread(morvane::draxel::base::threading::RunLoopTask::fromFunction([id, taskId] {
-                                              KvGeoMapManagerReactor* reactor = KvGeoMapManagerReactor::get();
-                                              if (!reactor) return;
-                                              reactor->m_postedSyncs.erase(*taskId);
-                                              reactor->syncViewport(id);
-                                          }),
-                                          false);
-        m_postedSyncs.insert(*taskId);
+        postViewportTask(id, false);
         return;
     }
     if (id.isNull() || !id.database()) return;

@@ -71,6 +71,9 @@ public:
     void syncViewport(const KvDbObjectId& id);
     // The drawing's boundary is computed again and the id's map rebuilt from scratch.
     void resetViewportMap(const KvDbObjectId& id);
+    // Runs syncViewport (or, with reset, resetViewportMap) of the id from the host's run loop,
+    // once what runs now (an undo) is over; a task the reactor outlives is taken back.
+    void postViewportTask(const KvDbObjectId& id, bool reset);
     // Puts the overlays in place at once and, unless suspended or refused by the gate, has the
     // manager updated when its countdown has run out (0: at the next idle pass).
     void scheduleRefresh(KvGeoMapManager* manager, int32_t countdown);
@@ -139,7 +142,7 @@ private:
     std::set<KvDbDatabase*, std::less<>> m_watched;
     bool m_suspended = false;
     std::unique_ptr<KvGeoTileDownloadManager> m_downloads;
-    // Syncs posted during an undo that have not run yet.
+    // Syncs and resets posted during an undo that have not run yet.
     std::set<int64_t> m_postedSyncs;
 };
 

@@ -1,12 +1,18 @@
 #include "location/geo_location_command.h"
 
+#include "document/live_map_undo_handler.h"
+#include "draxel/documents.h"
 #include "draxel/editor.h"
 #include "draxel/geo_data.h"
+#include "livemap/map_manager_reactor.h"
+#include "location/command_scopes.h"
 #include "util/angles.h"
 #include "util/cs_helpers.h"
 #include "util/location_prompts.h"
 #include "util/module_strings.h"
 #include "util/task_dialogs.h"
+#include "util/time_zones.h"
+#include "util/viewport_helpers.h"
 
 namespace {
 constexpr unsigned kLocationNotWritten = 2587;
@@ -48,8 +54,38 @@ int KvGeoLocationCommand::readFromDrawing(KvDbDatabase* db) {
     return 1;
 }
 
-// Not built yet: the GEOREMOVE body.
-void KvGeoLocationCommand::removeGeoLocation() {}
+void KvGeoLocationCommand::removeGeoLocation() {
+    KvDbDatabase* db = kvdbWorkingDatabase();
+    if (!db) return;
+    readFromDrawing(db);
+    if (m_geoDataId.isNull()) return;
+    // A question that cannot be shown answers no.
+    if (showTaskDialog(L"Mappix.Remove") != KvTaskDialogButton::kYes) return;
+    eraseGeoData();
+}
+
+int KvGeoLocationCommand::eraseGeoData() {
+    KvGeoDocLockScope lock;
+    KvDbObjectPointer<KvDbGeoData> geoData(m_geoDataId, KvDb::kForWrite);
+    if (!geoData) return 0;
+    KvArray<KvDbObjectId> visible;
+    visibleViewports(visible);
+    if (KvApDocument* doc = kvDocManagerPtr()->curDocument()) {
+        // Undone, each of these viewports gets the live map of its restored "GEOMAPMODE".
+        KvGeoLiveMapUndoRecord record;
+        record.state = KvGeoLiveMapUndoRecord::kMapModeChanged;
+        record.ids = visible;
+        recordLiveMapUndo(record);
+        if (KvGeoMapManagerReactor* reactor = KvGeoMapManagerReactor::get()) reactor->removeManagersOf(doc->database());
+    }
+    geoData->eraseFromDb();
+    geoData.close();
+    kvedUpdateGeoMarker(true);
+    m_geoDataId = KvDbObjectId::kNull;
+    setTimeZoneFromLongitude(0.0);
+    for (const KvDbObjectId& id : visible) setGeoMapMode(0, id);
+    return 1;
+}
 
 void KvGeoLocationCommand::reorientMarker() {
     KvDbDatabase* db = kvdbWorkingDatabase();

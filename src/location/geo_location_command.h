@@ -40,8 +40,13 @@ public:
     // Runs the map dialog on the record, then asks for the location point and the north
     // direction and writes the location. 1 when all of it was given and written, else 0.
     int runMapDialog(KvWindowHandle parent);
-    // GEOREMOVE.
+    // GEOREMOVE: after the user's yes, eraseGeoData.
     void removeGeoLocation();
+    // Erases the drawing's geographic data object: every live map of the drawing goes, the
+    // visible viewports' "GEOMAPMODE" becomes 0 and the time zone that of longitude 0, with an
+    // undo record that brings the viewports' maps back. 1 done; 0 (nothing changed) when the
+    // object cannot be opened for write.
+    int eraseGeoData();
     // GEOREORIENTMARKER.
     void reorientMarker();
 

@@ -20,7 +20,7 @@ bool has(const ScriptRun& run, const std::string& text) { return run.output.find
 TEST(HostServiceDirectives, EachDirectiveDoesWhatItSaysAndHelpListsThem) {
     ASSERT_TRUE(std::filesystem::exists(std::string(MAPPIX_BIN_DIR) + "/draxel")) << "build draxel_cli first";
     const ScriptRun good = runDraxelScript(
-        "GEOMAP\n.geolocate 48.8584 2.2945\nGEOMAP\n.geolocate -33.8568 151.2153 EPSG:28356\n"
+        "GEOMAP\n.geolocate 48.8584 2.2945\nGEOMAP\n\n.geolocate -33.8568 151.2153 EPSG:28356\n"
         ".signin\n.signin\n.signout\n.signout\n.signin-answer fail\n.signin-answer ok\n.cloud off\n.cloud on\n"
         ".block-editor enter\n.get BLOCKEDITOR\n.block-editor pause\n.get BLOCKEDITOR\n.block-editor resume\n"
         ".block-editor exit\n.get BLOCKEDITOR\n.mtext A label\n.mtext\nPLOT\n.help\n");

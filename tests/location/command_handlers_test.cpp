@@ -106,6 +106,10 @@ TEST(CommandHandlers, UsableSystemRunsTheBodiesAndTheMarkerCommandsEchoTheSize) 
         {L"GEOMARKME", L"\nGEOMARKPOSITIONSIZE=1\nUnable to determine your current location"},
         {L"GEOMARKPOINT", L"\nGEOMARKPOSITIONSIZE=1\n\nSpecify a point <eXit>: *Cancel*\n"},
         {L"GEOREORIENTMARKER", L"\nSelect a point for the location <100.0000, 200.0000, 0.0000>: *Cancel*\n"},
+        {L"GEOMAP", L"Select map type [Aerial/Road/Hybrid/Off] <Off>: *Cancel*\n"},
+        {L"GEOLOCATEME", L"Unable to determine your current location.\n"},
+        {L"GEOMAPIMAGE", L"\n** Command not allowed.  You can only capture an image of the map when the map is turned on "
+                         L"in the current viewport **"},
     };
     for (const wchar_t* name : kLiveMapCommands) {
         auto it = firstWords.find(name);

@@ -23,12 +23,16 @@ bool fail(std::string& error, const std::string& why) {
 }  // namespace
 
 ImageryServerProcess::~ImageryServerProcess() {
-    if (m_pid > 0) {
-        ::kill(m_pid, SIGTERM);
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-    }
+    stop();
     if (m_out) std::fclose(m_out);
+}
+
+void ImageryServerProcess::stop() {
+    if (m_pid <= 0) return;
+    ::kill(m_pid, SIGTERM);
+    int status = 0;
+    ::waitpid(m_pid, &status, 0);
+    m_pid = -1;
 }
 
 bool ImageryServerProcess::start(const std::string& dir, std::string& error, const std::vector<std::string>& extra) {

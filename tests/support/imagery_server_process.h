@@ -22,6 +22,8 @@ public:
     // Starts it with its certificate authority in dir (any extra arguments after the usual
     // ones) and waits until it listens; false with the reason otherwise.
     bool start(const std::string& dir, std::string& error, const std::vector<std::string>& extra = {});
+    // Stops it now: from then on its address refuses connections.
+    void stop();
 
     std::string hostPort, key, caPath;
 

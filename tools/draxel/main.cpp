@@ -70,8 +70,9 @@ int main(int argc, char** argv) {
     options.backgroundMode = background;
     options.moduleFolder = moduleFolder;
     draxel_testing::startHost(options);
-    // Progress meters draw a bar when the output is a terminal.
-    draxel_testing::showProgressOnTerminal(STDOUT_FILENO);
+    // Progress meters draw a bar when the output is a terminal; when it is piped into a file
+    // (scripts/demo keeps its transcript so), on the terminal behind the error output.
+    draxel_testing::showProgressOnTerminal(isatty(STDOUT_FILENO) ? STDOUT_FILENO : STDERR_FILENO);
     draxel_testing::setTranscriptSink([](const KvString& text) { std::cout << platform::toUtf8(text) << std::flush; });
 
     bool ok = kvrxLoadModule(L"Mappix.pgx", true);

@@ -20,6 +20,8 @@ public:
     bool isNull() const { return m_handle == 0; }
     bool isValid() const;
     bool isErased() const;
+    // The class of the object, without opening it; null when there is none.
+    KvRxClass* objectClass() const;
     KvDbDatabase* database() const { return m_db; }
     uint64_t handle() const { return m_handle; }
     auto operator<=>(const KvDbObjectId&) const = default;

@@ -44,6 +44,13 @@ struct KvGeVector3d {
     bool isEqualTo(const KvGeVector3d& v, const KvGeTol& tol = gTol) const {
         return (*this - v).length() <= tol.equalVector;
     }
+    // Pointing the same way: the unit vectors agree within the vector tolerance (false for a
+    // zero vector).
+    bool isCodirectionalTo(const KvGeVector3d& v, const KvGeTol& tol = gTol) const {
+        const double a = length(), b = v.length();
+        if (a <= tol.equalVector || b <= tol.equalVector) return false;
+        return (*this / a - v / b).length() <= tol.equalVector;
+    }
     bool operator==(const KvGeVector3d&) const = default;
 };
 

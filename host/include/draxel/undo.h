@@ -12,6 +12,7 @@
 // undo: opening it again answers Drxl::eWasOpenForUndo with the object, and closing that
 // pointer leaves it open.
 
+#include <functional>
 #include <variant>
 #include <vector>
 
@@ -58,6 +59,9 @@ public:
     struct Record {
         KvDbObjectId object;
         std::vector<Value> values;
+        // A change of the host's own: run by undo or redo, it puts the old value back, and
+        // so records the change that takes that back in turn.
+        std::function<void()> revert;
     };
     void setWriteRecord(Record* record) { m_write = record; }
     void setReadRecord(const Record* record, size_t position) {

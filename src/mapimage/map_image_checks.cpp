@@ -1,0 +1,79 @@
+#include "mapimage/map_image_checks.h"
+
+#include "app/mappix_app.h"
+#include "draxel/editor.h"
+#include "draxel/geo_map.h"
+#include "draxel/rx.h"
+#include "draxel/selection.h"
+#include "draxel/symbol_tables.h"
+#include "livemap/access_gate.h"
+#include "livemap/map_manager_reactor.h"
+#include "util/cs_helpers.h"
+#include "util/module_strings.h"
+#include "util/viewport_helpers.h"
+
+namespace {
+
+constexpr unsigned kCaptureSignedOut = 2657;
+constexpr unsigned kCaptureNoLiveMap = 2465;
+constexpr unsigned kCaptureNotTopView = 2466;
+constexpr unsigned kUpdateSignedOut = 2467;
+constexpr unsigned kUpdateNoLiveMap = 2468;
+
+void printString(unsigned id) { kvutPrintf(L"%s", loadResourceString(id).c_str()); }
+
+// With skipLocked the object must open, and a layer of it that opens must not be locked (a
+// layer that cannot be opened locks nothing).
+bool selectable(const KvDbObjectId& id, bool skipLocked) {
+    KvRxClass* cls = id.objectClass();
+    if (!cls || !cls->isDerivedFrom(KvDbGeoMap::desc())) return false;
+    if (!skipLocked) return true;
+    KvDbObjectPointer<KvDbEntity> map(id, KvDb::kForRead);
+    if (!map) return false;
+    KvDbObjectPointer<KvDbLayerTableRecord> layer(map->layerId(), KvDb::kForRead);
+    return !(layer && layer->isLocked());
+}
+
+}  // namespace
+
+extern "C" MAPPIX_EXPORT int canDoSnapShotCmd() {
+    if (!hasGeoCoordinateSystem()) return 2;
+    if (!kvrxServiceIsRegistered(MappixPgxApp::instance().serviceName())) return 2;
+    KvGeoMapManagerReactor* reactor = KvGeoMapManagerReactor::get();
+    KvGeoMapManager* manager = reactor ? reactor->managerFor(currentViewport()) : nullptr;
+    if (!manager) return 2;
+    if (reactor->isSuspended()) return 1;
+    if (!canUseOnlineMaps(false, nullptr, false)) return 1;
+    KvViewport* viewport = findViewport(manager->viewportId());
+    return viewport && viewport->viewDirection().isCodirectionalTo(KvGeVector3d::kZAxis) ? 0 : 3;
+}
+
+bool canCaptureMapImage() {
+    switch (canDoSnapShotCmd()) {
+        case 1: printString(kCaptureSignedOut); return false;
+        case 2: printString(kCaptureNoLiveMap); return false;
+        case 3: printString(kCaptureNotTopView); return false;
+        default: return true;
+    }
+}
+
+bool canUpdateMapImage(bool printMessages) {
+    if (!hasGeoCoordinateSystem() || !isCurrentCoordinateSystemSupported()) {
+        if (printMessages) printString(kUpdateNoLiveMap);
+        return false;
+    }
+    if (!canUseOnlineMaps(false, nullptr, false)) {
+        if (printMessages) printString(kUpdateSignedOut);
+        return false;
+    }
+    return true;
+}
+
+bool collectPickfirstGeoMaps(KvArray<KvDbObjectId>& ids, bool skipLocked) {
+    if (!kvedSSPickfirstIsActive()) return false;
+    KvArray<KvDbObjectId> selected;
+    if (kvedGetPickfirstSelectionSet(selected) != RTNORM || selected.empty()) return false;
+    for (const KvDbObjectId& id : selected)
+        if (!id.isNull() && selectable(id, skipLocked)) ids.push_back(id);
+    return !ids.empty();
+}
