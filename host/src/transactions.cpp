@@ -76,7 +76,12 @@ KvDbTransaction* KvApTransactionManager::topTransaction() const {
 
 void KvApTransactionManager::objectAppended(const KvDbObject* obj) {
     if (m_rollingBack || m_stack.empty() || !obj) return;
-    m_stack.back()->m_added.push_back(obj->objectId());
+    KvDbTransaction& t = *m_stack.back();
+    const KvDbObjectId id = obj->objectId();
+    // Another reactor may have erased it before this one heard of the append: it is still the
+    // transaction's own object, which an abort erases and never brings back.
+    t.m_erased.erase(std::remove(t.m_erased.begin(), t.m_erased.end(), id), t.m_erased.end());
+    t.m_added.push_back(id);
 }
 
 void KvApTransactionManager::objectErased(const KvDbObject* obj, bool erased) {

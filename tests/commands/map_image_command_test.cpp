@@ -73,9 +73,17 @@ protected:
         KvDbObjectPointer<KvDbBlockTableRecord> space(db->modelSpaceId(), KvDb::kForRead);
         KvDbObjectPointer<KvDbDictionary> dict(space->extensionDictionary(), KvDb::kForRead);
         KvDbObjectId tableId;
-        if (!dict || dict->getAt(L"DRXL_SORTENTS", tableId) != Drxl::eOk) return space->entityIds();
-        KvDbObjectPointer<KvDbSortentsTable> table(tableId, KvDb::kForRead);
-        table->getFullDrawOrder(order);
+        if (dict && dict->getAt(L"DRXL_SORTENTS", tableId) == Drxl::eOk) {
+            KvDbObjectPointer<KvDbSortentsTable> table(tableId, KvDb::kForRead);
+            table->getFullDrawOrder(order);
+        } else {
+            order = space->entityIds();
+        }
+        // Erased entities stay in the block until it is purged; they are drawn nowhere.
+        std::erase_if(order, [db](const KvDbObjectId& id) {
+            KvDbObject* obj = db->objectOf(id.handle());
+            return !obj || obj->isErased();
+        });
         return order;
     }
 
@@ -92,7 +100,7 @@ TEST_F(MapImageTest, RefusedWithoutALiveMapOutsideTheTopViewOrWhileOnlineMapsAre
     EXPECT_TRUE(dt::promptsAsked().empty()) << "asks nothing";
 
     liveMapOn();
-    ASSERT_TRUE(dt::orbitView(kVp, 0.3, 0.2));
+    ASSERT_TRUE(dt::orbitView(kVp, 0.3, -0.2));
     EXPECT_EQ(capture({}), kNotTopView);
     topView(kVp);
 
@@ -118,7 +126,7 @@ TEST_F(MapImageTest, TheExportedCheckAnswersWhyACaptureCannotRunNow) {
     EXPECT_EQ(check(), 0);
     ASSERT_TRUE(dt::twistView(kVp, 0.4));
     EXPECT_EQ(check(), 0) << "a twisted top view still looks down Z";
-    ASSERT_TRUE(dt::orbitView(kVp, 0, 0.05));
+    ASSERT_TRUE(dt::orbitView(kVp, 0, -0.05));
     EXPECT_EQ(check(), 3);
     topView(kVp);
     ASSERT_TRUE(dt::beginCommand(L"PLOT"));
@@ -150,7 +158,7 @@ TEST_F(MapImageTest, TheViewportOrARectangleBecomesAMapImageUnderTheDrawing) {
     std::vector<KvDbGeoMap*> maps = mapImages();
     ASSERT_EQ(maps.size(), 1u);
     KvDbGeoMap* whole = maps[0];
-    ASSERT_EQ(whole->imp()->boundary().size(), 4u);
+    ASSERT_EQ(whole->imp()->boundary().size(), 5u) << "closed";
     for (size_t i = 0; i < 4; ++i) EXPECT_TRUE(near(whole->imp()->boundary()[i], kViewCorners[i])) << i;
     EXPECT_EQ(whole->mapType(), kAerial);
     EXPECT_NE(whole->imp()->image().pixels, nullptr);
@@ -180,7 +188,7 @@ TEST_F(MapImageTest, TheViewportOrARectangleBecomesAMapImageUnderTheDrawing) {
     ASSERT_EQ(maps.size(), 2u);
     KvDbGeoMap* part = maps[0] == whole ? maps[1] : maps[0];
     const KvGePoint3d partCorners[] = {{-100, -80, 0}, {100, -80, 0}, {100, 80, 0}, {-100, 80, 0}};
-    ASSERT_EQ(part->imp()->boundary().size(), 4u);
+    ASSERT_EQ(part->imp()->boundary().size(), 5u) << "closed";
     for (size_t i = 0; i < 4; ++i) EXPECT_TRUE(near(part->imp()->boundary()[i], partCorners[i], 1e-6)) << i;
     // Inside the view, it takes the level of the whole view.
     EXPECT_EQ(part->LOD(), whole->LOD());
