@@ -11,6 +11,7 @@
 #include "livemap/access_gate.h"
 #include "livemap/lod_computer.h"
 #include "mapimage/map_image_capture.h"
+#include "mapimage/map_image_checks.h"
 #include "tiles/map_provider_registry.h"
 #include "util/cs_helpers.h"
 #include "util/module_strings.h"
@@ -18,8 +19,6 @@
 
 namespace {
 
-constexpr unsigned kUpdateSignedOut = 2467;
-constexpr unsigned kUpdateNeedsLiveMap = 2468;
 constexpr unsigned kServerNotResponding = 2644;
 constexpr unsigned kUnableToUpdate = 2646;
 constexpr unsigned kUpdatedToOptimal = 2663;
@@ -42,17 +41,7 @@ KvRxObject* KvGeoEditorReactor::rxInit() { return new KvGeoEditorReactor(); }
 KvRxClass* KvGeoEditorReactor::desc() { return geoClass(L"KvGeoEditorReactor"); }
 KvRxClass* KvGeoEditorReactor::isA() const { return desc(); }
 
-bool KvGeoEditorReactor::canUpdateMapImage(bool printMessages) {
-    if (!hasGeoCoordinateSystem() || !isCurrentCoordinateSystemSupported()) {
-        if (printMessages) printString(kUpdateNeedsLiveMap);
-        return false;
-    }
-    if (!canUseOnlineMaps(false, nullptr, false)) {
-        if (printMessages) printString(kUpdateSignedOut);
-        return false;
-    }
-    return true;
-}
+bool KvGeoEditorReactor::canUpdateMapImage(bool printMessages) { return ::canUpdateMapImage(printMessages); }
 
 bool KvGeoEditorReactor::onMapImageUpdate(KvDbGeoMap* map, int lodOffset, KvGeoMapType type, int* optimise) {
     KvEdWaitCursor wait;

@@ -237,9 +237,31 @@ bool renderDirective(const std::wstring& args) {
     return true;
 }
 
+bool windowDirective(const std::wstring& args) {
+    std::wistringstream in(args);
+    std::vector<double> v;
+    if (args.empty()) {
+        int w = 0, h = 0;
+        draxel_testing::drawingWindowSize(w, h);
+        kvutPrintf(L"\nThe drawing window is %d x %d pixels.\n", w, h);
+        return true;
+    }
+    if (!readNumbers(in, v, 2, 2) || v[0] < 1 || v[1] < 1 || v[0] > 8192 || v[1] > 8192 || v[0] != std::floor(v[0]) ||
+        v[1] != std::floor(v[1])) {
+        kvutPrintf(L"\nUsage: .window [WIDTH HEIGHT]  (1 to 8192 pixels each)\n");
+        return false;
+    }
+    draxel_testing::setDrawingWindowSize(static_cast<int>(v[0]), static_cast<int>(v[1]));
+    kvutPrintf(L"\nThe drawing window is %d x %d pixels.\n", static_cast<int>(v[0]), static_cast<int>(v[1]));
+    return true;
+}
+
 }  // namespace
 
 void addGraphicsDirectives(Session& session) {
+    session.addDirective(L"window",
+                         L".window [WIDTH HEIGHT]  show or resize the drawing window (its viewports keep their shares)",
+                         windowDirective);
     session.addDirective(L"view",
                          L".view pan DX DY [DZ] | zoom F | orbit AROUND UP | twist DEG | perspective on [LENS]|off | "
                          L"interactive on|off | show  change the active viewport's view (degrees, drawing units)",
