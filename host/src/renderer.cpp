@@ -14,6 +14,7 @@
 #include "draxel/db.h"
 #include "draxel/gi_transient.h"
 #include "draxel/layout.h"
+#include "draxel/sortents.h"
 #include "draxel/viewport.h"
 #include "draxel/vp_ui_element.h"
 #include "graphics_state.h"
@@ -21,6 +22,23 @@
 #include "text_font.h"
 
 namespace draxel_host {
+
+namespace {
+
+// The block's entities from the bottom of its draw order to the top: the order of its
+// sort-entities table when it has one, else the order they were added in.
+KvArray<KvDbObjectId> drawOrderOf(KvDbDatabase* db, const KvDbBlockTableRecord& block) {
+    auto* dict = dynamic_cast<KvDbDictionary*>(db->objectOf(block.extensionDictionary().handle()));
+    KvDbObjectId tableId;
+    if (dict && !dict->isErased() && dict->getAt(L"DRXL_SORTENTS", tableId) == Drxl::eOk) {
+        auto* table = dynamic_cast<KvDbSortentsTable*>(db->objectOf(tableId.handle()));
+        KvArray<KvDbObjectId> sorted;
+        if (table && !table->isErased() && table->getFullDrawOrder(sorted) == Drxl::eOk) return sorted;
+    }
+    return block.entityIds();
+}
+
+}  // namespace
 
 namespace {
 
@@ -993,7 +1011,7 @@ void renderViewportOnto(cairo_t* cr, KvViewport* vp) {
     }
     // The renderer only looks: entities open for write elsewhere are drawn as they are.
     if (auto* block = db ? dynamic_cast<KvDbBlockTableRecord*>(db->objectOf(blockId.handle())) : nullptr) {
-        for (const KvDbObjectId& id : block->entityIds()) {
+        for (const KvDbObjectId& id : drawOrderOf(db, *block)) {
             auto* entity = dynamic_cast<KvDbEntity*>(db->objectOf(id.handle()));
             if (!entity || entity->isErased() || dynamic_cast<KvDbViewport*>(entity)) continue;
             r.drawEntity(entity);

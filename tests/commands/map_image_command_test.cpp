@@ -150,8 +150,21 @@ TEST_F(MapImageTest, ARegionThatCannotBeCapturedIsRefusedBeforeAnyDownload) {
     EXPECT_FALSE(hasEvent(L"startTransaction"));
 }
 
+// Pixels of the viewport's picture that are pure red.
+size_t redPixels(int number) {
+    dt::Picture picture;
+    if (!dt::renderViewport(number, picture)) return 0;
+    size_t n = 0;
+    for (const KvGiPixelBGRA32& p : picture.pixels) n += p.r > 200 && p.g < 60 && p.b < 60;
+    return n;
+}
+
 TEST_F(MapImageTest, TheViewportOrARectangleBecomesAMapImageUnderTheDrawing) {
+    // A red line across the view, drawn before any map image is made.
+    dt::addLine(KvGePoint3d(-200, 50, 0), KvGePoint3d(200, 50, 0), KvCmEntityColor(255, 0, 0));
     liveMapOn();
+    const size_t redOverLiveMap = redPixels(kVp);
+    ASSERT_GT(redOverLiveMap, 400u);
     const int cursors = dt::waitCursorShowings();
     // Enter takes the default keyword, "Viewport": the whole view on the ground.
     EXPECT_EQ(after(capture({L""}), L""), L"");
@@ -169,7 +182,7 @@ TEST_F(MapImageTest, TheViewportOrARectangleBecomesAMapImageUnderTheDrawing) {
     EXPECT_EQ(definition.objectClass(), KvDbGeoMapDef::desc());
     // Drawn first, under the line that was there before.
     KvArray<KvDbObjectId> order = drawOrder();
-    ASSERT_EQ(order.size(), 2u);
+    ASSERT_EQ(order.size(), 3u);
     EXPECT_EQ(order[0], whole->objectId());
     EXPECT_EQ(order[1], m_line);
     // The download showed the host's progress meter and the wait cursor.
@@ -181,6 +194,12 @@ TEST_F(MapImageTest, TheViewportOrARectangleBecomesAMapImageUnderTheDrawing) {
     EXPECT_GT(dt::waitCursorShowings(), cursors);
     EXPECT_TRUE(hasEvent(L"endTransaction"));
     EXPECT_FALSE(hasEvent(L"abortTransaction"));
+    // The drawing shows over its map image, with the live map off as well.
+    EXPECT_GE(redPixels(kVp), redOverLiveMap * 95 / 100);
+    run(L"GEOMAP", {L"Off"});
+    EXPECT_GE(redPixels(kVp), redOverLiveMap * 95 / 100);
+    run(L"GEOMAP", {L"Aerial"});
+    ASSERT_TRUE(waitForMap(kVp));
 
     // Two corners picked inside the view, typed the other way round.
     EXPECT_EQ(after(capture({L"100,80", L"-100,-80"}), L"-100,-80"), L"");
@@ -193,7 +212,7 @@ TEST_F(MapImageTest, TheViewportOrARectangleBecomesAMapImageUnderTheDrawing) {
     // Inside the view, it takes the level of the whole view.
     EXPECT_EQ(part->LOD(), whole->LOD());
     order = drawOrder();
-    ASSERT_EQ(order.size(), 3u);
+    ASSERT_EQ(order.size(), 4u);
     EXPECT_EQ(order[0], part->objectId());
 
     // The keyword typed, in any letter case.
