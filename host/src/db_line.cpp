@@ -6,7 +6,12 @@
 #include "draxel_testing/graphics.h"
 #include "host_state.h"
 
-DRAXEL_DEFINE_CLASS(KvDbLine, KvDbEntity)
+// Its DXF name is the kind a selection filter asks for.
+KvRxClass* KvDbLine::desc() {
+    static KvRxClass cls(L"KvDbLine", KvDbEntity::desc(), 0, 0, 0, nullptr, L"LINE", L"");
+    return &cls;
+}
+KvRxClass* KvDbLine::isA() const { return desc(); }
 
 Drxl::ErrorStatus KvDbLine::setStartPoint(const KvGePoint3d& p) {
     assertWriteEnabled();

@@ -6,6 +6,7 @@ void draxelResetCommandState();
 void draxelResetWaitCursor();
 void draxelResetContextMenus();
 void draxelResetMTextEditor();
+void draxelResetSelectionPrompts();
 
 void draxelResetHostServices() {
     draxelResetCommandState();
@@ -13,4 +14,5 @@ void draxelResetHostServices() {
     draxelResetWaitCursor();
     draxelResetContextMenus();
     draxelResetMTextEditor();
+    draxelResetSelectionPrompts();
 }

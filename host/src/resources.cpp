@@ -2,7 +2,11 @@
 
 #include "draxel/resources.h"
 
+#include <mutex>
+#include <set>
+
 #include "draxel/resource_format.h"
+#include "draxel_testing/context_menus.h"
 #include "platform/dynlib.h"
 
 KvIcon::KvIcon(int width, int height, std::vector<uint32_t> pixels)
@@ -91,6 +95,25 @@ KvMenu::Item& KvMenu::append(Item item) { return m_items.emplace_back(std::move(
 
 namespace {
 
+// The menus handed out and not destroyed yet, so that tests see a menu that is never let go.
+struct MenusHeld {
+    std::mutex mutex;
+    std::set<const KvMenu*> held;
+    size_t loaded = 0;
+};
+MenusHeld& menusHeldState() {
+    static MenusHeld m;
+    return m;
+}
+KvMenu* handedOut(KvMenu* menu) {
+    if (!menu) return nullptr;
+    MenusHeld& m = menusHeldState();
+    std::lock_guard lock(m.mutex);
+    m.held.insert(menu);
+    ++m.loaded;
+    return menu;
+}
+
 KvMenu* buildMenu(const KvResMenuItem* lines, int count) {
     if (count <= 0 || !lines) return nullptr;
     auto menu = std::make_unique<KvMenu>();
@@ -125,7 +148,7 @@ KvMenu* kvLoadMenu(void* resourceLibrary, unsigned id) {
                                 : nullptr;
     const KvResMenuItem* lines = nullptr;
     const int count = find ? find(id, &lines) : 0;
-    return buildMenu(lines, count);
+    return handedOut(buildMenu(lines, count));
 }
 
 KvMenu* kvLoadMenu(void* resourceLibrary, const KvString& name) {
@@ -135,7 +158,29 @@ KvMenu* kvLoadMenu(void* resourceLibrary, const KvString& name) {
                     : nullptr;
     const KvResMenuItem* lines = nullptr;
     const int count = find && !name.empty() ? find(name.c_str(), &lines) : 0;
-    return buildMenu(lines, count);
+    return handedOut(buildMenu(lines, count));
 }
 
-void kvDestroyMenu(KvMenu* menu) { delete menu; }
+void kvDestroyMenu(KvMenu* menu) {
+    {
+        MenusHeld& m = menusHeldState();
+        std::lock_guard lock(m.mutex);
+        m.held.erase(menu);
+    }
+    delete menu;
+}
+
+namespace draxel_testing {
+
+size_t menusLoaded() {
+    MenusHeld& m = menusHeldState();
+    std::lock_guard lock(m.mutex);
+    return m.loaded;
+}
+size_t menusHeld() {
+    MenusHeld& m = menusHeldState();
+    std::lock_guard lock(m.mutex);
+    return m.held.size();
+}
+
+}  // namespace draxel_testing

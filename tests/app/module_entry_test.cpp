@@ -56,11 +56,12 @@ std::vector<KvString> expectedInit(bool background) {
         for (auto* s : {L"registerOnIdle", L"addReactor KvEditor", L"addReactor DocManager", L"AddObserver"})
             e.push_back(s);
     e.push_back(L"registerOnIdle");
+    e.push_back(L"addObjectContextMenu KvDbGeoMap");
     return e;
 }
 
 std::vector<KvString> expectedUnload(bool background) {
-    std::vector<KvString> e = {L"unloadApp Mappix.pgx", L"removeOnIdle"};
+    std::vector<KvString> e = {L"unloadApp Mappix.pgx", L"removeObjectContextMenu KvDbGeoMap", L"removeOnIdle"};
     if (!background)
         for (auto* s : {L"removeOnIdle", L"removeReactor KvEditor", L"removeReactor DocManager", L"RemoveObserver"})
             e.push_back(s);

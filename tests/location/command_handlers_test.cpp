@@ -92,6 +92,8 @@ TEST(CommandHandlers, DrawingWhoseSystemLiveMapsCannotUse) {
 }
 
 TEST(CommandHandlers, UsableSystemRunsTheBodiesAndTheMarkerCommandsEchoTheSize) {
+    const KvString kUpdateSignedOut =
+        L"\n** You have signed out of Nimbra. You must sign in to update an image of the map **";
     HostSession host(moduleHost());
     ASSERT_TRUE(kvrxLoadModule(L"Mappix.pgx", false));
     GeoDataSpec spec;
@@ -110,6 +112,9 @@ TEST(CommandHandlers, UsableSystemRunsTheBodiesAndTheMarkerCommandsEchoTheSize) 
         {L"GEOLOCATEME", L"Unable to determine your current location.\n"},
         {L"GEOMAPIMAGE", L"\n** Command not allowed.  You can only capture an image of the map when the map is turned on "
                          L"in the current viewport **"},
+        // Online maps are refused: no one is signed in.
+        {L"GEOMAPIMAGEUPDATE", kUpdateSignedOut},
+        {L"-GEOMAPIMAGEUPDATE", kUpdateSignedOut},
     };
     for (const wchar_t* name : kLiveMapCommands) {
         auto it = firstWords.find(name);

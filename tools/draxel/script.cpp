@@ -14,6 +14,7 @@
 #include "directives_livemap.h"
 #include "directives_menus.h"
 #include "directives_network.h"
+#include "directives_selection.h"
 #include "directives_sensing.h"
 #include "directives_signin.h"
 #include "directives_statusbar.h"
@@ -114,6 +115,7 @@ Session::Session(std::istream& in, bool interactive) : m_in(in), m_interactive(i
     addSignInDirectives(*this);
     addDrawingDirectives(*this);
     addMenuDirectives(*this);
+    addSelectionDirectives(*this);
     addCursorDirectives(*this);
     addBrowserDirectives(*this);
     addLocationDirectives(*this);

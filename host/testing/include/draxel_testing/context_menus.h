@@ -42,4 +42,9 @@ DRAXEL_API std::vector<ObjectMenuRecord> objectMenusShown();
 DRAXEL_API std::vector<KvDbObjectId> objectsWithContextMenu();
 DRAXEL_API size_t objectContextMenuCount();
 
+// Menus loaded from resource libraries (kvLoadMenu) since the process began, and those of them
+// not destroyed yet.
+DRAXEL_API size_t menusLoaded();
+DRAXEL_API size_t menusHeld();
+
 }  // namespace draxel_testing
