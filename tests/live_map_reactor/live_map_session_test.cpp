@@ -26,41 +26,88 @@ std::string readFile(const std::string& path) {
 
 int brightness(const KvGiPixelBGRA32& p) { return p.r + p.g + p.b; }
 
+bool isBackground(const KvGiPixelBGRA32& p) {
+    const KvCmEntityColor bg = draxel_testing::modelBackground();
+    return p.r == bg.red && p.g == bg.green && p.b == bg.blue;
+}
+
+// The brightest pixel of a row's stretch against a pixel beside it: a white line drawn there.
+bool lineBetween(const draxel_testing::Picture& picture, int x0, int x1, int y, int besideX) {
+    int edge = 0;
+    for (int x = x0; x <= x1; ++x) edge = std::max(edge, brightness(picture.at(x, y)));
+    return edge > brightness(picture.at(besideX, y)) + 150;
+}
+
 TEST_F(ImageryServiceTest, TheSampleSessionPutsTheMapUnderTheDrawing) {
-    const std::string picturePath = m_dir + "/live_map.png";
+    // The example as it stands, its pictures written here.
     std::string session = readFile(std::string(MAPPIX_SOURCE_DIR) + "/examples/live_map.drx");
-    const size_t render = session.find(".render 2 live_map.png");
-    ASSERT_NE(render, std::string::npos);
-    session.replace(render, std::string(".render 2 live_map.png").size(), ".render 2 " + picturePath);
+    std::string rewritten;
+    std::istringstream lines(session);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(".render 2 ", 0) == 0) line = ".render 2 " + m_dir + "/" + line.substr(10);
+        rewritten += line + "\n";
+    }
     std::ostringstream script;
     script << ".registry ImageryMetadataHost string " << m_service.hostPort << "\n"
            << ".registry MapProviderKey_imagery string " << m_service.key << "\n"
            << ".registry CertificateAuthorityBundle string " << m_service.caPath << "\n"
-           << session;
+           << rewritten;
     const test_support::ScriptRun run = test_support::runDraxelScript(script.str());
     EXPECT_EQ(run.exitCode, 0) << run.output;
     for (const char* expected : {"[Online Maps] Use online maps?", "The live map of viewport 2 has come in:",
+                                 "Undone: GEOLOCATEME", "Undone: GEOMAP", "Redone: GEOMAP", "Redone: GEOLOCATEME",
                                  "Host leak report: nothing left behind"})
         EXPECT_NE(run.output.find(expected), std::string::npos) << expected << "\n" << run.output;
 
-    draxel_testing::Picture picture;
-    ASSERT_TRUE(draxel_testing::readPng(picturePath, picture));
-    ASSERT_EQ(picture.width, 800);
-    ASSERT_EQ(picture.height, 600);
-    fs::remove(picturePath);
-    // The map fills the viewport: no pixel shows the background.
-    const KvCmEntityColor bg = draxel_testing::modelBackground();
-    int background = 0;
-    for (const KvGiPixelBGRA32& p : picture.pixels) background += p.r == bg.red && p.g == bg.green && p.b == bg.blue;
-    EXPECT_EQ(background, 0);
-    // The frame's left edge (x -150 m, 1.5 pixels a metre), a white line, is drawn over the map.
-    int edge = 0;
-    for (int x = 172; x <= 178; ++x) edge = std::max(edge, brightness(picture.at(x, 380)));
-    EXPECT_GT(edge, brightness(picture.at(200, 380)) + 150);
-    // The provider's logo, blue under its white name, sits in the lower-right corner.
-    const KvGiPixelBGRA32& corner = picture.at(790, 590);
-    EXPECT_GT(int(corner.b), int(corner.r) + 60);
-    EXPECT_GT(int(corner.b), int(corner.g));
+    // 1920 x 1080 pixels over 400 m: 2.7 pixels a metre around the origin at the centre. The
+    // frame's left edge lies at x -150 m (pixel 555); the map image spans -200..200 by
+    // -150..150 m (pixels 420..1500 by 135..945).
+    auto picture = [&](const char* name) {
+        draxel_testing::Picture p;
+        EXPECT_TRUE(draxel_testing::readPng(m_dir + "/" + name, p)) << name;
+        EXPECT_EQ(p.width, 1920) << name;
+        EXPECT_EQ(p.height, 1080) << name;
+        return p;
+    };
+    {
+        SCOPED_TRACE("the live map");
+        const draxel_testing::Picture p = picture("live-map.png");
+        ASSERT_EQ(p.pixels.size(), 1920u * 1080u);
+        EXPECT_EQ(std::count_if(p.pixels.begin(), p.pixels.end(), isBackground), 0) << "the map fills the view";
+        EXPECT_TRUE(lineBetween(p, 551, 559, 700, 600)) << "the drawing over the map";
+        // The provider's logo, blue under its white name, sits in the lower-right corner.
+        const KvGiPixelBGRA32& corner = p.at(1910, 1070);
+        EXPECT_GT(int(corner.b), int(corner.r) + 60);
+        EXPECT_GT(int(corner.b), int(corner.g));
+    }
+    for (const char* name : {"map-image.png", "position.png", "redone.png"}) {
+        SCOPED_TRACE(name);
+        const draxel_testing::Picture p = picture(name);
+        ASSERT_EQ(p.pixels.size(), 1920u * 1080u);
+        // The live map is off: the captured image is all the map there is.
+        EXPECT_TRUE(isBackground(p.at(200, 540)));
+        EXPECT_TRUE(isBackground(p.at(960, 60)));
+        EXPECT_FALSE(isBackground(p.at(700, 300)));
+        EXPECT_FALSE(isBackground(p.at(1480, 930)));
+        EXPECT_TRUE(lineBetween(p, 551, 559, 700, 600)) << "the drawing over its map image";
+    }
+    {
+        SCOPED_TRACE("undone: the live map back, the position display off");
+        const draxel_testing::Picture p = picture("undone.png");
+        ASSERT_EQ(p.pixels.size(), 1920u * 1080u);
+        EXPECT_EQ(std::count_if(p.pixels.begin(), p.pixels.end(), isBackground), 0);
+    }
+    // The position display draws a bright blue dot 35 m east and north of the origin (about
+    // pixel 1054, 446), in the pictures that show it only.
+    auto blueDot = [&](const char* name) {
+        const draxel_testing::Picture p = picture(name);
+        if (p.pixels.size() != 1920u * 1080u) return false;
+        const KvGiPixelBGRA32& c = p.at(1054, 446);
+        return c.b > 200 && c.r < 100;
+    };
+    EXPECT_TRUE(blueDot("position.png"));
+    EXPECT_FALSE(blueDot("undone.png"));
+    EXPECT_TRUE(blueDot("redone.png"));
 }
 
 // The same steps as the sample session, in a host whose module is the real one.
