@@ -26,8 +26,6 @@ constexpr unsigned kUpdatedToOptimal = 2663;
 // A closed outline of four corners: the first one repeated.
 constexpr size_t kBoundaryVertices = 5;
 
-void printString(unsigned id) { kvutPrintf(L"%s", loadResourceString(id).c_str()); }
-
 KvGeoDocInfo* currentState() { return KvGeoDocInfo::get(kvDocManagerPtr()->curDocument()); }
 
 }  // namespace
@@ -55,7 +53,7 @@ bool KvGeoEditorReactor::onMapImageUpdate(KvDbGeoMap* map, int lodOffset, KvGeoM
     const unsigned level = map->LOD();
     KvArray<KvGePoint3d> corners;
     if (map->getVertices(corners) != Drxl::eOk || corners.size() != kBoundaryVertices) {
-        printString(kUnableToUpdate);
+        printResourceString(kUnableToUpdate);
         return false;
     }
     corners.pop_back();
@@ -67,7 +65,7 @@ bool KvGeoEditorReactor::onMapImageUpdate(KvDbGeoMap* map, int lodOffset, KvGeoM
         // Too many tiles at the object's own level: the level that suits the view instead.
         if (status == kCaptureTooManyTiles) {
             flag = 1;
-            printString(kUpdatedToOptimal);
+            printResourceString(kUpdatedToOptimal);
         }
     }
     unsigned optimalLevel = 0;
@@ -84,11 +82,11 @@ bool KvGeoEditorReactor::onMapImageUpdate(KvDbGeoMap* map, int lodOffset, KvGeoM
             if (flag != 0) map->imp()->setLOD(optimalLevel);
             return true;
         case kCaptureImagesMissing:
-            printString(kServerNotResponding);
-            printString(kUnableToUpdate);
+            printResourceString(kServerNotResponding);
+            printResourceString(kUnableToUpdate);
             return false;
         default:
-            printString(kUnableToUpdate);
+            printResourceString(kUnableToUpdate);
             return false;
     }
 }

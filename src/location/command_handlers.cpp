@@ -18,15 +18,10 @@ constexpr unsigned kNoLocationForLiveMap = 2484;
 // CMDACTIVE's bit for a script running the command.
 constexpr int kCmdActiveScript = 0x20;
 
-void printString(unsigned id) {
-    KvString text = loadResourceString(id);
-    kvutPrintf(L"%s", text.c_str());
-}
-
 // Every command except GEOGRAPHICLOCATION and GEOREMOVE needs a system live maps can use.
 bool checkLiveMapSystem() {
     if (isCurrentCoordinateSystemSupported()) return true;
-    printString(kNoLocationForLiveMap);
+    printResourceString(kNoLocationForLiveMap);
     return false;
 }
 
@@ -73,7 +68,7 @@ extern "C" MAPPIX_EXPORT void GeoGraphicLocationEx(KvWindowHandle parent) {
 
 void GeoRemove() {
     if (!hasGeoCoordinateSystem()) {
-        printString(kNoLocationForRemove);
+        printResourceString(kNoLocationForRemove);
         return;
     }
     KvGeoLocationCommand command;

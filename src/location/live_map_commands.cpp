@@ -39,8 +39,6 @@ bool sameText(const KvString& a, const wchar_t* b) {
     return i == a.size() && !b[i];
 }
 
-void printString(unsigned id) { kvutPrintf(L"%s", loadResourceString(id).c_str()); }
-
 // The string table's "%s" stands for the name.
 KvString withName(KvString text, const KvString& name) {
     const size_t at = text.find(L"%s");
@@ -100,7 +98,7 @@ void toggleShowLocation() {
     if (!document || !info) return;
     KvGeoLocationService* service = KvGeoLocationService::instance();
     if (!service || !service->provider()->isSupported()) {
-        printString(kNoLocation);
+        printResourceString(kNoLocation);
         return;
     }
     const bool showing = info->geoLocateMode.value() != 0;
@@ -120,7 +118,7 @@ void toggleShowLocation() {
     if (wanted) {
         if (!service->started()) service->setStarted(service->provider()->start());
         if (!service->started()) {
-            printString(kCannotStart);
+            printResourceString(kCannotStart);
             return;
         }
         recordShowLocationUndo(document, 1);

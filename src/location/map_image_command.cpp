@@ -29,8 +29,6 @@ constexpr unsigned kOutsideSystemExtents = 2658;
 
 const wchar_t kViewportKeyword[] = L"Viewport";
 
-void printString(unsigned id) { kvutPrintf(L"%s", loadResourceString(id).c_str()); }
-
 // The region to capture, on the drawing's ground plane, and the level of detail that suits
 // it; false when the user chose none or a check refused.
 bool chooseRegion(KvViewport* viewport, const KvDbGeoData* geoData, const KvGeoMapProvider* provider,
@@ -57,7 +55,7 @@ bool chooseRegion(KvViewport* viewport, const KvDbGeoData* geoData, const KvGeoM
     kvdbUcs2Wcs(opposite.value(), b);
     KvArray<KvGePoint3d> screen;
     if (!viewportVisibleRegion(viewport, a, b, screen) || screen.size() != 4) {
-        printString(kCannotCapture);
+        printResourceString(kCannotCapture);
         return false;
     }
     region = screen;
@@ -118,7 +116,7 @@ void createMapImage() {
     if (state->csBoundary.empty()) state->updateBoundary();
     KvGePoint2d witness;
     if (!polygonsOverlap(region, state->csBoundary, witness)) {
-        printString(kOutsideSystemExtents);
+        printResourceString(kOutsideSystemExtents);
         return;
     }
 
@@ -127,15 +125,15 @@ void createMapImage() {
     auto* map = new KvDbGeoMap(type, kResolutionOptimal, level);
     const KvGeoCaptureStatus status = captureGeoMapImage(map, db, region, type, level, 0);
     if (status != kCaptureOk) {
-        if (status == kCaptureImagesMissing) printString(kServerNotResponding);
-        printString(kCannotCapture);
+        if (status == kCaptureImagesMissing) printResourceString(kServerNotResponding);
+        printResourceString(kCannotCapture);
         delete map;
         return;
     }
     KvDbObjectId mapId;
     if (!addToModelSpace(db, map, mapId)) {
         // Downloaded, but the drawing could not take it: no object is left behind.
-        printString(kCannotCapture);
+        printResourceString(kCannotCapture);
         return;
     }
     wait.end();

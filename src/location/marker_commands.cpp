@@ -29,8 +29,6 @@ constexpr unsigned kCannotPlaceMarker = 2521;
 
 constexpr int kDecimalDegrees = 0;
 
-void printString(unsigned id) { kvutPrintf(L"%s", loadResourceString(id).c_str()); }
-
 bool sameWord(const KvString& a, const wchar_t* b) {
     const KvString w(b);
     if (a.size() != w.size()) return false;
@@ -55,7 +53,7 @@ bool askDegrees(const KvString& prompt, const KvString& keywords, double limit, 
                 return true;
             }
         }
-        printString(kInvalidInput);
+        printResourceString(kInvalidInput);
     }
 }
 
@@ -111,7 +109,7 @@ void markLatLong() {
     KvGePoint3d point;
     if (!openGeoData(kvdbWorkingDatabase(), geoData) ||
         geoData->transformFromLonLatAlt(KvGePoint3d(longitude, latitude, 0.0), point) != Drxl::eOk) {
-        printString(kCannotPlaceMarker);
+        printResourceString(kCannotPlaceMarker);
         return;
     }
     geoData.close();
@@ -139,7 +137,7 @@ void markCurrentLocation() {
     KvGeoLocationService* service = KvGeoLocationService::instance();
     KvGeoLocationFix fix;
     if (!service || !service->provider()->isSupported() || !service->provider()->getLocation(fix)) {
-        printString(kNoCurrentLocation);
+        printResourceString(kNoCurrentLocation);
         return;
     }
     KvDbObjectPointer<KvDbGeoData> geoData;
@@ -147,7 +145,7 @@ void markCurrentLocation() {
     KvGePoint3d point;
     // A position the drawing's system cannot hold gets no marker, rather than one at the origin.
     if (geoData->transformFromLonLatAlt(KvGePoint3d(fix.longitude, fix.latitude, fix.altitude), point) != Drxl::eOk) {
-        printString(kCannotPlaceMarker);
+        printResourceString(kCannotPlaceMarker);
         return;
     }
     geoData.close();

@@ -20,8 +20,6 @@ constexpr unsigned kCaptureNotTopView = 2466;
 constexpr unsigned kUpdateSignedOut = 2467;
 constexpr unsigned kUpdateNoLiveMap = 2468;
 
-void printString(unsigned id) { kvutPrintf(L"%s", loadResourceString(id).c_str()); }
-
 // With skipLocked the object must open, and a layer of it that opens must not be locked (a
 // layer that cannot be opened locks nothing).
 bool selectable(const KvDbObjectId& id, bool skipLocked) {
@@ -50,20 +48,20 @@ extern "C" MAPPIX_EXPORT int canDoSnapShotCmd() {
 
 bool canCaptureMapImage() {
     switch (canDoSnapShotCmd()) {
-        case 1: printString(kCaptureSignedOut); return false;
-        case 2: printString(kCaptureNoLiveMap); return false;
-        case 3: printString(kCaptureNotTopView); return false;
+        case 1: printResourceString(kCaptureSignedOut); return false;
+        case 2: printResourceString(kCaptureNoLiveMap); return false;
+        case 3: printResourceString(kCaptureNotTopView); return false;
         default: return true;
     }
 }
 
 bool canUpdateMapImage(bool printMessages) {
     if (!hasGeoCoordinateSystem() || !isCurrentCoordinateSystemSupported()) {
-        if (printMessages) printString(kUpdateNoLiveMap);
+        if (printMessages) printResourceString(kUpdateNoLiveMap);
         return false;
     }
     if (!canUseOnlineMaps(false, nullptr, false)) {
-        if (printMessages) printString(kUpdateSignedOut);
+        if (printMessages) printResourceString(kUpdateSignedOut);
         return false;
     }
     return true;

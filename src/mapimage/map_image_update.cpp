@@ -21,8 +21,6 @@ constexpr unsigned kOptimisePrompt = 2664;
 constexpr int kDialogCancel = 2;
 constexpr int kDialogSecondCommand = 1002;
 
-void printString(unsigned id) { kvutPrintf(L"%s", loadResourceString(id).c_str()); }
-
 // Asked in the task dialog: its second button keeps each object's own resolution.
 int askOptimiseInDialog(bool& optimise) {
     const int answer = showTaskDialog(L"Mappix.OptimizeGeomapImage");
@@ -58,11 +56,11 @@ int promptOptimiseResolution(bool& optimise) {
 
 void KvGeoMapImageUpdateCmd::execute(bool commandLine) {
     if (!hasGeoCoordinateSystem() || !isCurrentCoordinateSystemSupported()) {
-        printString(kNoLiveMap);
+        printResourceString(kNoLiveMap);
         return;
     }
     if (!canUseOnlineMaps(false, nullptr, false)) {
-        printString(kSignedOut);
+        printResourceString(kSignedOut);
         return;
     }
     KvArray<KvDbObjectId> ids;

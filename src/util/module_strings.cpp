@@ -1,5 +1,6 @@
 #include "util/module_strings.h"
 
+#include "draxel/editor.h"
 #include "draxel/rx.h"
 
 namespace {
@@ -24,3 +25,5 @@ KvString loadResourceString(unsigned id) {
     text.resize(got > 0 ? static_cast<size_t>(got) : 0);
     return text;
 }
+
+void printResourceString(unsigned id) { kvutPrintf(L"%s", loadResourceString(id).c_str()); }

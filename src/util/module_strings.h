@@ -26,3 +26,5 @@ private:
 
 // Text of that id in the resource library; empty when the id is missing.
 KvString loadResourceString(unsigned id);
+// Prints that text on the command line as it stands.
+void printResourceString(unsigned id);
