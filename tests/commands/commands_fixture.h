@@ -27,6 +27,7 @@
 #include "draxel_testing/web_services.h"
 #include "live_map_reactor/reactor_fixture.h"
 #include "platform/location_sensor.h"
+#include "support/live_map_wait.h"
 
 namespace commands_test {
 
@@ -110,38 +111,14 @@ protected:
         for (const dt::TransientRecord& r : dt::transients(number)) n += r.mode == kKvGiDirectShortTerm && r.subMode == 112;
         return n;
     }
-    static int overlayUpdatesOf(int number) {
-        int n = 0;
-        for (const dt::TransientRecord& r : dt::transients(number))
-            if (r.mode == kKvGiDirectShortTerm && r.subMode == 112) n += r.updates;
-        return n;
-    }
-    // Runs the host's loop until the viewports' maps have come in: a batch of downloads is
-    // over when the map puts its overlays in place and asks for a redraw in one step of the
-    // loop, with nothing left posted.
+    // Runs the host's loop until the viewports' maps have come in: a batch of each map's
+    // downloads has finished and none is downloading (the module's own callbacks say so), and
+    // its tiles are shown.
     static bool waitForMaps(const std::vector<int>& numbers) {
-        std::vector<int> overlayUpdates;
-        std::vector<bool> closed(numbers.size(), false);
-        for (int n : numbers) overlayUpdates.push_back(overlayUpdatesOf(n));
-        int displays = dt::displayUpdates();
-        return tilepipeline::waitUntil(
-            [&] {
-                dt::waitForPostedTasks(20);
-                dt::pump();
-                const int nowDisplays = dt::displayUpdates();
-                bool all = true;
-                for (size_t i = 0; i < numbers.size(); ++i) {
-                    const int nowOverlays = overlayUpdatesOf(numbers[i]);
-                    if (tilesOf(numbers[i]) > 0 && overlaysOf(numbers[i]) > 0 && nowOverlays > overlayUpdates[i] &&
-                        nowDisplays > displays && dt::postedTaskCount() == 0)
-                        closed[i] = true;
-                    overlayUpdates[i] = nowOverlays;
-                    all = all && closed[i];
-                }
-                displays = nowDisplays;
-                return all;
-            },
-            30000);
+        if (!test_support::waitForLiveMaps(numbers)) return false;
+        for (int n : numbers)
+            if (tilesOf(n) == 0) return false;
+        return true;
     }
     static bool waitForMap(int number) { return waitForMaps({number}); }
     // Runs the host's loop a while (the idle passes that would rebuild a map).
