@@ -12,6 +12,8 @@ pkg_check_modules(PROJ REQUIRED IMPORTED_TARGET proj)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+# Reading a loaded module's dynamic symbol table (the host's symbol lookup by signature).
+pkg_check_modules(LIBELF REQUIRED IMPORTED_TARGET libelf)
 find_package(OpenSSL REQUIRED)
 find_package(Qt6 REQUIRED COMPONENTS Core Network)
 find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)

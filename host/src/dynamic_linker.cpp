@@ -1,7 +1,11 @@
 // The dynamic linker: loading and unloading modules (real shared objects and the host's
 // built-in sibling modules), the symbols modules publish, and the host's string loader.
 
+#include <cxxabi.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "host_state.h"
@@ -13,6 +17,14 @@ struct KvRxDynamicLinker::Impl {
     // Download threads look symbols up while a sibling module may be loaded on the main thread.
     mutable std::mutex lock;
     std::map<KvString, std::map<std::string, void*>> symbols;
+    // The real module that registered each service during its init, by its library handle;
+    // its exports are found under the service's name while it stays loaded.
+    std::map<KvString, void*> serviceOwners;
+    // The real module whose init runs now (null while a built-in module loads).
+    void* initialising = nullptr;
+    // Each module's exported C++ functions by their signature as the demangler writes it
+    // ("KvGeoLocation::getLiveMapType(KvViewport const*)"), read on the first lookup.
+    mutable std::map<void*, std::map<std::string, std::string>> signatures;
 };
 
 KvRxDynamicLinker::KvRxDynamicLinker() : m_impl(std::make_unique<Impl>()) {}
@@ -27,6 +39,45 @@ KvRxClass* KvRxDynamicLinker::isA() const { return desc(); }
 KvRxDynamicLinker* kvrxDynamicLinker() { return ownedRegistryEntry<KvRxDynamicLinker>(L"DynamicLinker"); }
 
 namespace {
+
+// Services registered while a module's init runs are that module's.
+class InitialisingModule {
+public:
+    explicit InitialisingModule(void* handle) : m_impl(kvrxDynamicLinker()->impl()) {
+        std::lock_guard guard(m_impl.lock);
+        m_previous = m_impl.initialising;
+        m_impl.initialising = handle;
+    }
+    ~InitialisingModule() {
+        std::lock_guard guard(m_impl.lock);
+        m_impl.initialising = m_previous;
+    }
+    InitialisingModule(const InitialisingModule&) = delete;
+    InitialisingModule& operator=(const InitialisingModule&) = delete;
+
+private:
+    KvRxDynamicLinker::Impl& m_impl;
+    void* m_previous = nullptr;
+};
+
+// The module's services and signatures go with its code.
+void forgetModule(void* handle) {
+    KvRxDynamicLinker::Impl& impl = kvrxDynamicLinker()->impl();
+    std::lock_guard guard(impl.lock);
+    std::erase_if(impl.serviceOwners, [&](const auto& entry) { return entry.second == handle; });
+    impl.signatures.erase(handle);
+}
+
+std::map<std::string, std::string> readSignatures(void* handle) {
+    std::map<std::string, std::string> signatures;
+    for (const std::string& name : platform::exportedSymbols(handle)) {
+        int status = 0;
+        char* demangled = abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status);
+        if (status == 0 && demangled && std::strchr(demangled, '(')) signatures.emplace(demangled, name);
+        std::free(demangled);
+    }
+    return signatures;
+}
 
 LoadedModule* findModule(const KvString& fileName) {
     KvString key = lower(fileName);
@@ -73,9 +124,14 @@ bool loadRealModule(const KvString& fileName, bool printIt) {
     LoadedModule* raw = module.get();
     state().modules.push_back(std::move(module));
     record(L"initApp " + fileName);
-    int rc = raw->entry(kInitAppMsg, raw);
+    int rc = kRetError;
+    {
+        InitialisingModule initialising(handle);
+        rc = raw->entry(kInitAppMsg, raw);
+    }
     if (rc != kRetOK) {
         record(L"initFailed " + fileName);
+        forgetModule(handle);
         if (raw->moduleMain) raw->moduleMain(handle, 0, nullptr);
         auto& mods = state().modules;
         mods.erase(std::find_if(mods.begin(), mods.end(), [&](auto& m) { return m.get() == raw; }));
@@ -96,6 +152,7 @@ void unloadRealModule(LoadedModule* m) {
     // What a task still posted holds may be the module's: it goes while the code is there.
     if (g_shuttingDown) dropPostedTasksAtShutdown();
     if (m->moduleMain) m->moduleMain(m->handle, 0, nullptr);
+    forgetModule(m->handle);
     platform::freeLibrary(m->handle);
 }
 
@@ -113,6 +170,8 @@ bool KvRxDynamicLinker::loadModule(const KvString& fileName, bool printIt, bool 
             printLoad(printIt, L"\nUnable to load " + fileName + L".\n");
             return false;
         }
+        // A sibling's services are the host's, even when a module's init loads it.
+        InitialisingModule builtIn(nullptr);
         if (!loadBuiltInModule(fileName)) return false;
         auto module = std::make_unique<LoadedModule>();
         module->fileName = fileName;
@@ -189,11 +248,31 @@ bool KvRxDynamicLinker::isAppMultiDocAware(void* appId) const {
 }
 
 void* KvRxDynamicLinker::getSymbolAddress(const KvString& serviceName, const char* symbol) const {
+    if (!symbol) return nullptr;
     std::lock_guard guard(m_impl->lock);
     auto it = m_impl->symbols.find(serviceName);
-    if (it == m_impl->symbols.end()) return nullptr;
-    auto s = it->second.find(symbol);
-    return s == it->second.end() ? nullptr : s->second;
+    if (it != m_impl->symbols.end()) {
+        auto s = it->second.find(symbol);
+        if (s != it->second.end()) return s->second;
+    }
+    // An export of the module that registered the service (not of a library it uses): by its
+    // name in the module's symbol table (a C name, or a C++ name mangled), or by a C++
+    // function's signature, which must match the export's parameters exactly.
+    auto owner = m_impl->serviceOwners.find(serviceName);
+    if (owner == m_impl->serviceOwners.end()) return nullptr;
+    void* handle = owner->second;
+    if (void* address = platform::findOwnSymbol(handle, symbol)) return address;
+    if (!std::strchr(symbol, '(')) return nullptr;
+    auto cached = m_impl->signatures.find(handle);
+    if (cached == m_impl->signatures.end()) cached = m_impl->signatures.emplace(handle, readSignatures(handle)).first;
+    auto signature = cached->second.find(symbol);
+    return signature == cached->second.end() ? nullptr : platform::findOwnSymbol(handle, signature->second.c_str());
+}
+
+void draxel_host::noteServiceRegistered(const KvString& serviceName) {
+    KvRxDynamicLinker::Impl& impl = kvrxDynamicLinker()->impl();
+    std::lock_guard guard(impl.lock);
+    if (impl.initialising) impl.serviceOwners.emplace(serviceName, impl.initialising);
 }
 
 void KvRxDynamicLinker::registerSymbol(const KvString& serviceName, const char* symbol, void* address) {

@@ -54,6 +54,7 @@ void draxelResetHostServices();
 void draxelResetCursor();
 void draxelResetBrowsers();
 void draxelResetWindows();
+void draxelResetInternalSettings();
 
 namespace draxel_testing {
 
@@ -114,6 +115,7 @@ void stopHost() {
     draxelResetCursor();
     draxelResetBrowsers();
     draxelResetWindows();
+    draxelResetInternalSettings();
     resetFrameworkObjects();
     {
         std::lock_guard lock(s.transcriptMutex);

@@ -104,6 +104,10 @@ void dropPostedTasksAtShutdown();
 void writeTranscript(const KvString& text);
 std::optional<KvString> nextAnswer();
 
+// A service was registered: while a real module's init runs, the service is that module's,
+// and the dynamic linker finds its exports under the service's name.
+void noteServiceRegistered(const KvString& serviceName);
+
 // Built-in sibling modules.
 bool loadBuiltInModule(const KvString& fileName);
 void unloadBuiltInModule(const KvString& fileName);

@@ -142,6 +142,7 @@ KvRxService* kvrxRegisterService(const wchar_t* serviceName) {
     if (KvRxObject* existing = services->at(serviceName)) return static_cast<KvRxService*>(existing);
     auto* service = new KvRxService(serviceName);
     services->atPut(serviceName, service);
+    noteServiceRegistered(serviceName);
     record(L"registerService " + KvString(serviceName));
     return service;
 }

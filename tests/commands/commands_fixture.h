@@ -27,6 +27,7 @@
 #include "draxel_testing/web_services.h"
 #include "live_map_reactor/reactor_fixture.h"
 #include "platform/location_sensor.h"
+#include "support/live_map_wait.h"
 
 namespace commands_test {
 
@@ -110,20 +111,14 @@ protected:
         for (const dt::TransientRecord& r : dt::transients(number)) n += r.mode == kKvGiDirectShortTerm && r.subMode == 112;
         return n;
     }
-    // Runs the host's loop until the viewports' maps have come in: each viewport has its
-    // tiles and overlays in place, its picture is covered by the map and nothing is left
-    // posted. (A map that fills in from tiles already at hand is complete at once.)
+    // Runs the host's loop until the viewports' maps have come in: a batch of each map's
+    // downloads has finished and none is downloading (the module's own callbacks say so), and
+    // its tiles are shown.
     static bool waitForMaps(const std::vector<int>& numbers) {
-        return tilepipeline::waitUntil(
-            [&] {
-                dt::waitForPostedTasks(20);
-                dt::pump();
-                if (dt::postedTaskCount() != 0) return false;
-                for (int n : numbers)
-                    if (tilesOf(n) == 0 || overlaysOf(n) == 0 || mapCoverage(n) <= 0.99) return false;
-                return true;
-            },
-            30000);
+        if (!test_support::waitForLiveMaps(numbers)) return false;
+        for (int n : numbers)
+            if (tilesOf(n) == 0) return false;
+        return true;
     }
     static bool waitForMap(int number) { return waitForMaps({number}); }
     // Runs the host's loop a while (the idle passes that would rebuild a map).

@@ -158,7 +158,7 @@ TEST(LiveMapWaitDirective, NamesAViewportAndGivesUpAfterItsTimeLimit) {
         test_support::runDraxelScript(".live-map-wait\n.live-map-wait 2 soon\n.live-map-wait 9\n.live-map-wait 2 1\n");
     EXPECT_EQ(run.exitCode, 1) << run.output;
     for (const char* expected : {"Usage: .live-map-wait VIEWPORT [SECONDS]", "No viewport 9 is shown.",
-                                 "The live map of viewport 2 did not come in within 1 second.",
+                                 "The live map of viewport 2 did not come in within 1 second. It shows no live map.",
                                  "Host leak report: nothing left behind"})
         EXPECT_NE(run.output.find(expected), std::string::npos) << expected << "\n" << run.output;
 }

@@ -1,10 +1,16 @@
 #include "directives_livemap.h"
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <sstream>
 
 #include "draxel/editor.h"
+#include "draxel/geo_map_types.h"
 #include "draxel/gi_transient.h"
+#include "draxel/rx.h"
+#include "draxel/viewport.h"
 #include "draxel_testing/graphics.h"
 #include "draxel_testing/host_testing.h"
 #include "script.h"
@@ -14,27 +20,14 @@ namespace draxel_cli {
 namespace {
 
 constexpr int kDefaultSeconds = 60;
-// How the live map shows in a viewport: its tiles under the drawing, its logo and
-// attributions over everything.
+// How the live map's tiles show in a viewport, under the drawing.
 constexpr int kTileSubMode = -2;
-constexpr int kOverlaySubMode = 112;
 
-struct MapTransients {
+size_t tilesShown(int number) {
     size_t tiles = 0;
-    size_t overlays = 0;
-    int overlayUpdates = 0;
-};
-
-MapTransients mapTransientsOf(int number) {
-    MapTransients m;
-    for (const draxel_testing::TransientRecord& r : draxel_testing::transients(number)) {
-        if (r.mode == kKvGiMain && r.subMode == kTileSubMode) ++m.tiles;
-        if (r.mode == kKvGiDirectShortTerm && r.subMode == kOverlaySubMode) {
-            ++m.overlays;
-            m.overlayUpdates += r.updates;
-        }
-    }
-    return m;
+    for (const draxel_testing::TransientRecord& r : draxel_testing::transients(number))
+        tiles += r.mode == kKvGiMain && r.subMode == kTileSubMode;
+    return tiles;
 }
 
 bool wholeNumber(const std::wstring& text, int& value) {
@@ -47,9 +40,31 @@ bool wholeNumber(const std::wstring& text, int& value) {
     }
 }
 
-// A batch of downloads is over when the map puts its overlays in place and asks for a redraw
-// in one step of the run loop, with nothing left posted; a redraw owed while tiles are still
-// coming moves no overlay.
+// Mappix's live-map queries, found as another module finds them: through the host's dynamic
+// linker under the module's service, by their signatures.
+struct LiveMapQueries {
+    bool (*isLiveMapDownloadInProgress)(const KvViewport*) = nullptr;
+    KvGeoMapType (*getLiveMapType)(const KvViewport*) = nullptr;
+    int32_t (*registerDownloadCompletedReactor)(const std::function<void()>&, const KvViewport*) = nullptr;
+    void (*removeDownloadCompletedReactor)(int32_t, const KvViewport*) = nullptr;
+
+    bool find() {
+        return lookUp(isLiveMapDownloadInProgress, "KvGeoLocation::isLiveMapDownloadInProgress(KvViewport const*)") &&
+               lookUp(getLiveMapType, "KvGeoLocation::getLiveMapType(KvViewport const*)") &&
+               lookUp(registerDownloadCompletedReactor,
+                      "KvGeoLocation::registerDownloadCompletedReactor(std::function<void ()> const&, KvViewport const*)") &&
+               lookUp(removeDownloadCompletedReactor, "KvGeoLocation::removeDownloadCompletedReactor(int, KvViewport const*)");
+    }
+    template <class Fn>
+    static bool lookUp(Fn& fn, const char* signature) {
+        fn = reinterpret_cast<Fn>(kvrxDynamicLinker()->getSymbolAddress(L"Mappix", signature));
+        return fn != nullptr;
+    }
+};
+
+// The map has come in when a batch of its downloads has finished (the map calls back once
+// the display is refreshed) and nothing is downloading any more. A map that comes on while
+// the loop runs is waited for too; one that goes is waited for again when it comes back.
 bool liveMapWait(const std::wstring& args) {
     std::wistringstream in(args);
     std::wstring numberText, secondsText, extra;
@@ -64,24 +79,41 @@ bool liveMapWait(const std::wstring& args) {
         kvutPrintf(L"\nNo viewport %d is shown.\n", number);
         return false;
     }
+    LiveMapQueries queries;
+    if (!queries.find()) {
+        kvutPrintf(L"\nThe live-map queries of Mappix cannot be found: the module is not loaded.\n");
+        return false;
+    }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    MapTransients before = mapTransientsOf(number);
-    int displays = draxel_testing::displayUpdates();
-    while (std::chrono::steady_clock::now() < deadline) {
-        draxel_testing::waitForPostedTasks(20);
-        draxel_testing::pump();
-        const MapTransients now = mapTransientsOf(number);
-        const int nowDisplays = draxel_testing::displayUpdates();
-        if (now.tiles > 0 && now.overlays > 0 && now.overlayUpdates > before.overlayUpdates && nowDisplays > displays &&
-            draxel_testing::postedTaskCount() == 0) {
-            kvutPrintf(L"\nThe live map of viewport %d has come in: %d tiles.\n", number, static_cast<int>(now.tiles));
+    auto finished = std::make_shared<bool>(false);
+    int32_t id = 0;
+    bool mapShown = false, downloading = false;
+    for (;;) {
+        const KvViewport* viewport = draxel_testing::viewport(number);
+        mapShown = viewport && queries.getLiveMapType(viewport) != kOff;
+        downloading = mapShown && queries.isLiveMapDownloadInProgress(viewport);
+        if (!mapShown) {
+            id = 0;
+            *finished = false;
+        } else if (id == 0) {
+            id = queries.registerDownloadCompletedReactor([finished] { *finished = true; }, viewport);
+        }
+        if (id != 0 && *finished && !downloading) {
+            queries.removeDownloadCompletedReactor(id, viewport);
+            kvutPrintf(L"\nThe live map of viewport %d has come in: %d tiles.\n", number,
+                       static_cast<int>(tilesShown(number)));
             return true;
         }
-        before = now;
-        displays = nowDisplays;
+        if (std::chrono::steady_clock::now() >= deadline) break;
+        draxel_testing::waitForPostedTasks(20);
+        draxel_testing::pump();
     }
-    kvutPrintf(L"\nThe live map of viewport %d did not come in within %d %s.\n", number, seconds,
-               seconds == 1 ? L"second" : L"seconds");
+    if (id != 0) queries.removeDownloadCompletedReactor(id, draxel_testing::viewport(number));
+    const wchar_t* why = !mapShown     ? L"It shows no live map."
+                         : downloading ? L"Its tiles are still downloading."
+                                       : L"Its map was not updated.";
+    kvutPrintf(L"\nThe live map of viewport %d did not come in within %d %s. %s\n", number, seconds,
+               seconds == 1 ? L"second" : L"seconds", why);
     return false;
 }
 
@@ -90,7 +122,8 @@ bool liveMapWait(const std::wstring& args) {
 void addLiveMapDirectives(Session& session) {
     session.addDirective(L"live-map-wait",
                          L".live-map-wait VIEWPORT [SECONDS]  run the host's run loop until the live map of the "
-                         L"viewport has come in (at most SECONDS, 60 unless given)",
+                         L"viewport has come in: a batch of its downloads has finished and none is left (at most "
+                         L"SECONDS, 60 unless given)",
                          liveMapWait);
 }
 

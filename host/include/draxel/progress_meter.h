@@ -26,6 +26,11 @@ public:
     virtual ~KvDbHostApplicationServices();
     // A new meter the caller owns (delete it), or null when the host gives none.
     virtual KvDbHostApplicationProgressMeter* newProgressMeter();
+    // The storage of the host's internal setting of that name, which lives as long as the
+    // process and always holds the setting's current value; null for a setting the host does
+    // not know. "pgxalctl" (a 32-bit integer): bit 0 lets a module that calls another one
+    // load it when it is not initialised yet (set in a fresh host).
+    virtual void* drxlInternalGetvar(const wchar_t* name) const;
 };
 
 // The process's services object.
