@@ -6,7 +6,7 @@
 #include "draxel/documents.h"
 #include "draxel/progress_meter.h"
 #include "draxel/rx.h"
-#include "livemap/access_gate.h"
+#include "mapimage/map_image_checks.h"
 #include "livemap/map_manager_reactor.h"
 #include "util/cs_helpers.h"
 
@@ -38,6 +38,5 @@ extern "C" MAPPIX_EXPORT bool isGeoCsSupported(const KvString& csId) {
 }
 
 extern "C" MAPPIX_EXPORT bool isGeomapImageUpdateAllowed() {
-    if (!kvDocManagerPtr()->curDocument()) return false;
-    return hasGeoCoordinateSystem() && isCurrentCoordinateSystemSupported() && canUseOnlineMaps(false, nullptr, false);
+    return kvDocManagerPtr()->curDocument() && canUpdateMapImage(false);
 }

@@ -7,10 +7,8 @@
 #include "draxel/geo_map.h"
 #include "draxel/host_menu.h"
 #include "draxel/resources.h"
-#include "livemap/access_gate.h"
 #include "location/command_scopes.h"
 #include "mapimage/map_image_checks.h"
-#include "util/cs_helpers.h"
 #include "util/module_strings.h"
 
 namespace {
@@ -28,10 +26,6 @@ constexpr KvGeoMapResolution kResolutions[] = {kResolutionFiner, kResolutionFine
                                                kResolutionCoarse};
 
 std::unique_ptr<KvGeoMapImageContext> g_context;
-
-bool onlineMapsNow() {
-    return hasGeoCoordinateSystem() && isCurrentCoordinateSystemSupported() && canUseOnlineMaps(false, nullptr, false);
-}
 
 // The position in the popup of the item with that id; -1 when it is none of the first count.
 int positionIn(const MvHostMenu& popup, unsigned id, int count) {
@@ -60,7 +54,7 @@ void* KvGeoMapImageContext::getMenuContext(const KvRxClass*, const KvArray<KvDbO
     MvHostMenu root;
     MvHostMenu popup;
     if (root.attach(menu()) && popup.attach(root.getSubMenu(kMapImagePopup)) && popup.getMenuItemCount() >= 4) {
-        const bool online = onlineMapsNow();
+        const bool online = canUpdateMapImage(false);
         for (unsigned position : kOnlineItems) popup.enableItem(position, online, true);
     }
     return &m_menu;

@@ -4,16 +4,12 @@
 #include "draxel/geo_map.h"
 #include "draxel/prompt_objects.h"
 #include "draxel/selection_prompt.h"
-#include "livemap/access_gate.h"
 #include "mapimage/map_image_checks.h"
-#include "util/cs_helpers.h"
 #include "util/module_strings.h"
 #include "util/task_dialogs.h"
 
 namespace {
 
-constexpr unsigned kSignedOut = 2467;
-constexpr unsigned kNoLiveMap = 2468;
 constexpr unsigned kSelectPrompt = 2661;
 constexpr unsigned kUpdatedCount = 2662;
 constexpr unsigned kOptimisePrompt = 2664;
@@ -55,14 +51,7 @@ int promptOptimiseResolution(bool& optimise) {
 }
 
 void KvGeoMapImageUpdateCmd::execute(bool commandLine) {
-    if (!hasGeoCoordinateSystem() || !isCurrentCoordinateSystemSupported()) {
-        printResourceString(kNoLiveMap);
-        return;
-    }
-    if (!canUseOnlineMaps(false, nullptr, false)) {
-        printResourceString(kSignedOut);
-        return;
-    }
+    if (!canUpdateMapImage(true)) return;
     KvArray<KvDbObjectId> ids;
     if (!collectPickfirstGeoMaps(ids, true) && promptForMapImages(ids) == kGeoPromptNotNormal) return;
     if (ids.empty()) return;

@@ -2,8 +2,6 @@
 // MappixClient.pgx loaded into the host beside Mappix, and its operations found through the
 // host's dynamic linker under its service.
 
-#include <functional>
-
 #include "draxel/rx.h"
 #include "draxel_testing/host_testing.h"
 #include "modules/mappix_client.h"
@@ -20,15 +18,6 @@ inline const mappix_client::Api* loadClient() {
     return api ? api() : nullptr;
 }
 
-// Runs the host's loop (posted tasks, then one idle pass) until done holds, at most 30 s.
-inline bool pumpUntil(const std::function<bool()>& done) {
-    return tilepipeline::waitUntil(
-        [&] {
-            draxel_testing::waitForPostedTasks(20);
-            draxel_testing::pump();
-            return done();
-        },
-        30000);
-}
+using tilepipeline::pumpUntil;
 
 }  // namespace exports_test

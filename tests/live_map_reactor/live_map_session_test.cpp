@@ -135,11 +135,7 @@ TEST_F(ImageryServiceTest, InBackgroundModeTheModuleMakesNoLiveMap) {
         ASSERT_TRUE(kvrxLoadModule(L"Mappix.pgx", false));
         liveMapSteps();
         if (!background) {
-            ASSERT_TRUE(tilepipeline::waitUntil([] {
-                draxel_testing::waitForPostedTasks(20);
-                draxel_testing::pump();
-                return tilesShown() > 0;
-            }));
+            ASSERT_TRUE(pumpUntil([] { return tilesShown() > 0; }));
             continue;
         }
         for (int pass = 0; pass < 20; ++pass) draxel_testing::pump();

@@ -36,6 +36,8 @@
 
 namespace reactor_test {
 
+using tilepipeline::pumpUntil;
+
 constexpr int kVp = 2;
 constexpr double kParisLat = 48.8584, kParisLon = 2.2945;
 
@@ -113,16 +115,6 @@ protected:
         return managerOf(number);
     }
 
-    // Pumps (posted tasks, then one idle pass) until pred holds.
-    static bool pumpUntil(const std::function<bool()>& pred, int limitMs = 30000) {
-        return tilepipeline::waitUntil(
-            [&] {
-                draxel_testing::waitForPostedTasks(20);
-                draxel_testing::pump();
-                return pred();
-            },
-            limitMs);
-    }
     // Counts the manager's closed batches from now on.
     std::shared_ptr<int> countBatches(KvGeoMapManager* manager) {
         auto batches = std::make_shared<int>(0);

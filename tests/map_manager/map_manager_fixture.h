@@ -26,6 +26,8 @@
 
 namespace mapmanager_test {
 
+using tilepipeline::pumpUntil;
+
 constexpr int kVp = 2;
 inline const std::string kTilePrefix = "/tiles/t0/";
 
@@ -94,16 +96,6 @@ protected:
         return *m_manager;
     }
 
-    // Pumps the run loop (posted tasks, then one idle message) until pred holds.
-    bool pumpUntil(const std::function<bool()>& pred, int limitMs = 20000) {
-        return tilepipeline::waitUntil(
-            [&] {
-                draxel_testing::waitForPostedTasks(20);
-                draxel_testing::pump();
-                return pred();
-            },
-            limitMs);
-    }
     // Updates and waits for the batch to close.
     bool updateAndFill() {
         const int before = m_batches;

@@ -74,11 +74,7 @@ TEST_F(SampleFill, TheMapFillsInUnderTheDrawingWithEachTileAtItsGroundCorners) {
         for (const KvGeoTileHandle& tile : m_manager->shownTiles()) complete = complete && tile->hasImage();
     });
     m_manager->update();
-    ASSERT_TRUE(tilepipeline::waitUntil([&] {
-        dt::waitForPostedTasks(20);
-        dt::pump();
-        return batches > 0;
-    }));
+    ASSERT_TRUE(tilepipeline::pumpUntil([&] { return batches > 0; }));
     EXPECT_EQ(batches, 1);
     EXPECT_TRUE(complete) << "a tile without its image when the batch closed";
     EXPECT_EQ(m_manager->currentLevel(), 18u);

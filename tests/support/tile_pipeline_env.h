@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "draxel/host_app.h"
+#include "draxel_testing/host_testing.h"
 #include "platform/registry.h"
 #include "support/https_server.h"
 #include "tiles/map_provider.h"
@@ -54,6 +55,17 @@ inline bool waitUntil(const std::function<bool()>& pred, int limitMs = 20000) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+// Runs the host's loop as the host does (posted tasks, then one idle pass) until pred holds.
+inline bool pumpUntil(const std::function<bool()>& pred, int limitMs = 30000) {
+    return waitUntil(
+        [&] {
+            draxel_testing::waitForPostedTasks(20);
+            draxel_testing::pump();
+            return pred();
+        },
+        limitMs);
 }
 
 // A tile-engine setting under the host's product key.
