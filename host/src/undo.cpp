@@ -69,6 +69,8 @@ struct Group {
     KvString name;
     // A deque: the filer keeps writing into its record while the host's changes are added.
     std::deque<KvDbVrgFiler::Record> records;
+    // Left out of the history when it ends with no records (kvedOmitEmptyUndoStep).
+    bool omitWhenEmpty = false;
 };
 
 bool isEmptyRecord(const KvDbVrgFiler::Record& rec) { return rec.values.empty() && !rec.revert; }
@@ -193,6 +195,10 @@ void draxel_host::endUndoGroup(const KvDbDatabase* db) {
     if (!h || h->depth == 0 || --h->depth > 0) return;
     h->retarget(nullptr);
     std::erase_if(h->open->records, isEmptyRecord);
+    if (h->open->omitWhenEmpty && h->open->records.empty()) {
+        h->open.reset();
+        return;
+    }
     h->undo.push_back(std::move(*h->open));
     h->open.reset();
     // A new step ends what could be redone.
@@ -215,6 +221,12 @@ bool draxel_host::undoStep(KvDbDatabase* db, bool undoing) {
 }
 
 bool isCurrentlyUndoing() { return undoState().applying > 0; }
+
+void kvedOmitEmptyUndoStep() {
+    KvApDocument* doc = kvCurDoc();
+    History* h = doc ? histories().find(doc->database()) : nullptr;
+    if (h && h->open) h->open->omitWhenEmpty = true;
+}
 
 void draxel_host::recordHostChange(const KvDbDatabase* db, std::function<void()> revert) {
     if (!db || !revert || !undoState().recording || undoState().hostChangesUnrecorded > 0) return;

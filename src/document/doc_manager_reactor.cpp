@@ -11,6 +11,7 @@
 #include "draxel/viewport.h"
 #include "livemap/access_gate.h"
 #include "livemap/map_manager_reactor.h"
+#include "tiles/map_provider_registry.h"
 #include "util/task_dialogs.h"
 #include "util/viewport_helpers.h"
 
@@ -58,7 +59,16 @@ void KvGeoDocManagerReactor::documentCreated(KvApDocument* document) {
 }
 
 void KvGeoDocManagerReactor::documentToBeDestroyed(KvApDocument* document) {
-    if (document) KvGeoDocInfo::remove(document);
+    if (!document) return;
+    KvGeoDocInfo::remove(document);
+    // Providers are keyed by the database's address, which a later drawing may be given: they
+    // go with their drawing, whether or not it ever showed a live map (captures and updates
+    // make them too). While a live map still draws from them, its workers may be building tile
+    // addresses with them; the live map drops them itself once its maps are gone.
+    KvDbDatabase* database = document->database();
+    KvGeoMapManagerReactor* liveMaps = KvGeoMapManagerReactor::get();
+    if (liveMaps && liveMaps->hasManagerIn(database)) return;
+    if (KvGeoMapProviderRegistry* registry = KvGeoMapProviderRegistry::get()) registry->removeProviders(database);
 }
 
 void KvGeoDocManagerReactor::documentLockModeChangeVetoed(KvApDocument*, const wchar_t*) {}

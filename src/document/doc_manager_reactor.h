@@ -1,8 +1,9 @@
 #pragma once
 // The document-manager reactor: per-document state follows the host's documents (forgotten
-// when one goes, its "GEOLOCATEMODE" written back when one becomes active); the first drawing
-// opened with map images asks the online-map access gate; a plot of a view that shows a live
-// map is warned about first and may be stopped. Main thread only.
+// with the drawing's map providers when one goes, its "GEOLOCATEMODE" written back when one
+// becomes active); the first drawing opened with map images asks the online-map access gate;
+// a plot of a view that shows a live map is warned about first and may be stopped. Main
+// thread only.
 
 #include "draxel/documents.h"
 

@@ -2,6 +2,7 @@
 
 #include "draxel/editor.h"
 #include "draxel/sysvars.h"
+#include "draxel/undo.h"
 #include "location/geo_location_command.h"
 #include "location/live_map_commands.h"
 #include "location/map_image_command.h"
@@ -56,9 +57,10 @@ void echoMarkerSize() {
     kvutPrintf(L"\n%s=%.16q0\n", L"GEOMARKPOSITIONSIZE", size);
 }
 
+// A run that changed nothing (cancelled, refused, failed) is no step to undo.
 extern "C" MAPPIX_EXPORT void GeoGraphicLocation() {
     KvGeoLocationCommand command;
-    command.setGeoLocation(nullptr, true);
+    if (command.setGeoLocation(nullptr, true) != 1) kvedOmitEmptyUndoStep();
 }
 
 extern "C" MAPPIX_EXPORT void GeoGraphicLocationEx(KvWindowHandle parent) {
@@ -98,7 +100,7 @@ void GeoReorientMarker() {
 }
 
 void GeoMapImage() {
-    if (checkLiveMapSystem()) createMapImage();
+    if (!checkLiveMapSystem() || !createMapImage()) kvedOmitEmptyUndoStep();
 }
 
 void GeoMapImageUpdate() {

@@ -35,8 +35,8 @@ public:
     void updateSun();
 
     // GEOGRAPHICLOCATION; askSource offers the Map/File choice first. parent (may be none)
-    // owns the file dialog.
-    void setGeoLocation(KvWindowHandle parent, bool askSource);
+    // owns the file dialog. 1 when a location was written, else 0 (the drawing unchanged).
+    int setGeoLocation(KvWindowHandle parent, bool askSource);
     // Runs the map dialog on the record, then asks for the location point and the north
     // direction and writes the location. 1 when all of it was given and written, else 0.
     int runMapDialog(KvWindowHandle parent);

@@ -45,9 +45,9 @@ KvGeoMapType dialogMapType(const KvString& name) {
     return type == kOff && sameText(name, L"birdseye") ? kAerial : type;
 }
 
-void KvGeoLocationCommand::setGeoLocation(KvWindowHandle parent, bool askSource) {
+int KvGeoLocationCommand::setGeoLocation(KvWindowHandle parent, bool askSource) {
     KvDbDatabase* db = kvdbWorkingDatabase();
-    if (!db) return;
+    if (!db) return 0;
     KvString source = L"Map";
     if (askSource) {
         kvedInitGet(0, loadResourceString(kSourceKeywords).c_str());
@@ -55,21 +55,21 @@ void KvGeoLocationCommand::setGeoLocation(KvWindowHandle parent, bool askSource)
         const int status = kvedGetKword(loadResourceString(kSourcePrompt).c_str(), answer);
         // A prompt that failed chose nothing: it ends the command as a cancel does, rather than
         // opening the dialog nobody asked for.
-        if (status == RTCAN || status == RTERROR) return;
+        if (status == RTCAN || status == RTERROR) return 0;
         if (status == RTNORM) source = answer.substr(0, kSourceChars - 1);
     }
     readFromDrawing(db);
     if (source == L"File") {
         // The reader tells the user itself when the file cannot be read.
         KvGeoKmlReader reader(false);
-        if (reader.importWithDialog(parent) != 1) return;
+        if (reader.importWithDialog(parent) != 1) return 0;
         const KvString system = m_record.coordinateSystemId;
         m_record = reader.record();
         m_record.coordinateSystemId = system;
     }
     bool signedOut = false;
     m_record.onlineMapsUsable = canUseOnlineMaps(true, &signedOut, false);
-    runMapDialog(parent);
+    return runMapDialog(parent);
 }
 
 int KvGeoLocationCommand::runMapDialog(KvWindowHandle) {

@@ -88,36 +88,36 @@ bool addToModelSpace(KvDbDatabase* db, KvDbGeoMap* map, KvDbObjectId& mapId) {
 
 }  // namespace
 
-void createMapImage() {
-    if (!canCaptureMapImage()) return;
+bool createMapImage() {
+    if (!canCaptureMapImage()) return false;
     KvViewport* viewport = currentViewport();
     KvGeoMapManagerReactor* reactor = KvGeoMapManagerReactor::get();
     KvGeoMapManager* manager = reactor ? reactor->managerFor(viewport) : nullptr;
-    if (!manager) return;
+    if (!manager) return false;
     const KvGeoMapType type = manager->mapType();
     KvGeoMapProviderRegistry* registry = KvGeoMapProviderRegistry::get();
     const KvGeoMapProvider* provider = registry ? registry->getProvider(manager->database(), type) : nullptr;
 
     KvDbDatabase* db = kvdbWorkingDatabase();
     KvDbObjectId geoDataId;
-    if (kvdbGetGeoDataObjId(db, geoDataId) != Drxl::eOk) return;
+    if (kvdbGetGeoDataObjId(db, geoDataId) != Drxl::eOk) return false;
     KvDbObjectPointer<KvDbGeoData> geoData(geoDataId, KvDb::kForRead);
-    if (!geoData) return;
+    if (!geoData) return false;
 
     // Picks are taken in the world system; the user's own comes back on every way out.
     WorldUcsGuard ucs;
     ucs.switchToWorld();
     KvArray<KvGePoint3d> region;
     unsigned level = 0;
-    if (!chooseRegion(viewport, geoData.object(), provider, region, level)) return;
+    if (!chooseRegion(viewport, geoData.object(), provider, region, level)) return false;
 
     KvGeoDocInfo* state = KvGeoDocInfo::getForDatabase(db);
-    if (!state) return;
+    if (!state) return false;
     if (state->csBoundary.empty()) state->updateBoundary();
     KvGePoint2d witness;
     if (!polygonsOverlap(region, state->csBoundary, witness)) {
         printResourceString(kOutsideSystemExtents);
-        return;
+        return false;
     }
 
     KvGeoTransactionScope transaction;
@@ -128,15 +128,16 @@ void createMapImage() {
         if (status == kCaptureImagesMissing) printResourceString(kServerNotResponding);
         printResourceString(kCannotCapture);
         delete map;
-        return;
+        return false;
     }
     KvDbObjectId mapId;
     if (!addToModelSpace(db, map, mapId)) {
         // Downloaded, but the drawing could not take it: no object is left behind.
         printResourceString(kCannotCapture);
-        return;
+        return false;
     }
     wait.end();
     moveToBottom(mapId);
     transaction.setCommit();
+    return true;
 }

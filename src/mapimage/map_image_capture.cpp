@@ -32,12 +32,31 @@ constexpr double kZeroSide = 0.000001;
 // Pixels per drawing unit when no tile's extents can be had.
 constexpr double kFallbackDensity = 0.1;
 
-// The tiles' density: the provider's image width over one tile's drawing width.
-double pixelsPerUnit(const KvGeoTileSet& tiles, const KvGeoMapProvider& provider) {
-    KvDbExtents extents;
-    if (tiles.empty() || (*tiles.begin())->getExtents(extents) != Drxl::eOk) return kFallbackDensity;
-    const double width = extents.maxPoint().x - extents.minPoint().x;
-    return width > 0 ? provider.imageWidth() / width : kFallbackDensity;
+// The tiles' density: the provider's image width over the drawing width of the tile nearest
+// the region's centre (ties to the lower key). Tiles of one level differ in drawing width
+// across a large region, and the set is ordered by address, so its first tile would give a
+// size that changes from run to run.
+double pixelsPerUnit(const KvGeoTileSet& tiles, const KvArray<KvGePoint3d>& region, const KvGeoMapProvider& provider) {
+    double cx = 0, cy = 0;
+    for (const KvGePoint3d& p : region) {
+        cx += p.x / double(region.size());
+        cy += p.y / double(region.size());
+    }
+    const KvGeoTile* chosen = nullptr;
+    double chosenWidth = 0, chosenDistance = 0;
+    for (const KvGeoTileHandle& tile : tiles) {
+        KvDbExtents extents;
+        if (tile->getExtents(extents) != Drxl::eOk) continue;
+        const KvGePoint3d lo = extents.minPoint(), hi = extents.maxPoint();
+        const double dx = (lo.x + hi.x) / 2 - cx, dy = (lo.y + hi.y) / 2 - cy;
+        const double distance = dx * dx + dy * dy;
+        if (chosen && (distance > chosenDistance || (distance == chosenDistance && !(tile->key() < chosen->key()))))
+            continue;
+        chosen = tile.get();
+        chosenWidth = hi.x - lo.x;
+        chosenDistance = distance;
+    }
+    return chosen && chosenWidth > 0 ? provider.imageWidth() / chosenWidth : kFallbackDensity;
 }
 
 // Lifted towards the viewer so that the logo lies over the tiles.
@@ -152,7 +171,7 @@ KvGeoCaptureStatus captureGeoMapImage(KvDbGeoMap* map, KvDbDatabase* database, c
     }
 
     const KvCmColor textColor = mapType == kRoad ? KvCmColor{0, 0, 0} : KvCmColor{255, 255, 255};
-    const double density = pixelsPerUnit(tiles, *provider);
+    const double density = pixelsPerUnit(tiles, region, *provider);
     const KvGePoint3d &p0 = region[0], &p1 = region[1], &p2 = region[2];
 
     // The logo band along the second side, the logo at the end of the first side.

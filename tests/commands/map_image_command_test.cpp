@@ -14,6 +14,7 @@
 #include "draxel_testing/commands.h"
 #include "draxel_testing/progress_testing.h"
 #include "draxel_testing/prompts.h"
+#include "draxel_testing/undo.h"
 
 using namespace commands_test;
 
@@ -232,6 +233,37 @@ TEST_F(MapImageTest, AServerThatStopsAnsweringLeavesNoObject) {
     EXPECT_TRUE(hasEvent(L"startTransaction"));
     EXPECT_TRUE(hasEvent(L"abortTransaction"));
     EXPECT_FALSE(hasEvent(L"endTransaction"));
+}
+
+TEST_F(MapImageTest, OnlyACaptureThatAddedItsObjectLeavesAStepToUndo) {
+    size_t steps = dt::undoSteps();
+    // Refused without a live map.
+    EXPECT_EQ(capture({}), kNoLiveMap);
+    EXPECT_EQ(dt::undoSteps(), steps);
+    liveMapOn();
+    steps = dt::undoSteps();
+    // Cancelled at each prompt, a region refused, a drawing that cannot take the object.
+    capture({L"^C"});
+    capture({L"-50,20", L"^C"});
+    EXPECT_EQ(after(capture({L"-50,20", L"50,20"}), L"50,20"), kCannotCapture);
+    {
+        KvDbObjectPointer<KvDbBlockTableRecord> held(kvdbWorkingDatabase()->modelSpaceId(), KvDb::kForWrite);
+        EXPECT_EQ(after(capture({L"Viewport"}), L"Viewport"), kCannotCapture);
+    }
+    EXPECT_EQ(dt::undoSteps(), steps);
+
+    EXPECT_EQ(after(capture({L"Viewport"}), L"Viewport"), L"");
+    ASSERT_EQ(mapImages().size(), 1u);
+    EXPECT_EQ(dt::undoSteps(), steps + 1);
+    // A server that stops answering.
+    m_service.stop();
+    ASSERT_TRUE(dt::panView(kVp, KvGeVector3d(5000, 0, 0)));
+    EXPECT_EQ(after(capture({L"Viewport"}), L"Viewport"), kNotResponding + kCannotCapture);
+    EXPECT_EQ(dt::undoSteps(), steps + 1);
+    // What could be redone stays.
+    EXPECT_EQ(run(L"UNDO"), L"\nUndone: GEOMAPIMAGE\n");
+    capture({L"^C"});
+    EXPECT_EQ(dt::redoSteps(), 1u);
 }
 
 // Erases every map image as it is appended, so that no definition can be made for it.

@@ -163,6 +163,51 @@ TEST_F(UndoTest, CommandIsOneStepUndoneLastRecordFirstAndRedoneForward) {
     KvEdCommandStack::get()->removeCmd(L"T", L"TWOSTEPS");
 }
 
+// Changes nothing: each run is an empty step, or none when it asks for that.
+bool g_omitEmpty = false;
+void unchangingCommand() {
+    if (g_omitEmpty) kvedOmitEmptyUndoStep();
+}
+// Asks for an empty step to be left out, and records a step.
+void omittingTwoStepsCommand() {
+    kvedOmitEmptyUndoStep();
+    twoStepsCommand();
+}
+
+TEST_F(UndoTest, ACommandMayLeaveOutItsStepWhenItRecordedNothing) {
+    KvEdCommandStack* stack = KvEdCommandStack::get();
+    ASSERT_EQ(stack->addCommand(L"T", L"UNCHANGING", L"UNCHANGING", KvCmd::kModal, &unchangingCommand), Drxl::eOk);
+    ASSERT_EQ(stack->addCommand(L"T", L"TWOSTEPS", L"TWOSTEPS", KvCmd::kModal, &omittingTwoStepsCommand), Drxl::eOk);
+    // Without asking, a command that changes nothing is still a step of its own.
+    g_omitEmpty = false;
+    ASSERT_TRUE(kvedRunCommand(L"UNCHANGING"));
+    EXPECT_EQ(draxel_testing::undoSteps(), 1u);
+    EXPECT_EQ(draxel_testing::recordsOfLastUndoStep(), 0u);
+
+    // Asking does not drop a step that recorded something.
+    ASSERT_TRUE(kvedRunCommand(L"TWOSTEPS"));
+    EXPECT_EQ(draxel_testing::undoSteps(), 2u);
+    EXPECT_EQ(draxel_testing::recordsOfLastUndoStep(), 2u);
+    ASSERT_TRUE(kvedRunCommand(L"UNDO"));
+    EXPECT_EQ(draxel_testing::redoSteps(), 1u);
+
+    // Left out: neither a step to undo nor the end of what could be redone.
+    g_omitEmpty = true;
+    ASSERT_TRUE(kvedRunCommand(L"UNCHANGING"));
+    EXPECT_EQ(draxel_testing::undoSteps(), 1u);
+    EXPECT_EQ(draxel_testing::redoSteps(), 1u);
+    ASSERT_TRUE(kvedRunCommand(L"REDO"));
+    EXPECT_NE(draxel_testing::transcript().find(L"Redone: TWOSTEPS"), KvString::npos);
+    EXPECT_EQ(draxel_testing::undoSteps(), 2u);
+
+    // Outside a command there is no step to leave out.
+    kvedOmitEmptyUndoStep();
+    draxel_testing::beginUndoGroup();
+    draxel_testing::endUndoGroup();
+    EXPECT_EQ(draxel_testing::undoSteps(), 3u);
+    stack->removeGroup(L"T");
+}
+
 TEST_F(UndoTest, NoFilerOutsideAGroupOrWithRecordingOff) {
     KvDbObjectPointer<Recorder> a(g_a, KvDb::kForWrite);
     EXPECT_EQ(a->undoFiler(), nullptr);

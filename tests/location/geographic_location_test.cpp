@@ -17,8 +17,10 @@
 #include "draxel_testing/file_dialogs.h"
 #include "draxel_testing/prompts.h"
 #include "draxel_testing/task_dialogs.h"
+#include "draxel_testing/undo.h"
 #include "draxel_testing/web_services.h"
 #include "livemap/access_gate.h"
+#include "location/command_handlers.h"
 #include "location/geo_location_command.h"
 #include "location/sun_update.h"
 #include "platform/utf8.h"
@@ -139,6 +141,14 @@ protected:
         clearPromptsAsked();
         queueAnswers(answers);
         command->setGeoLocation(nullptr, true);
+        EXPECT_EQ(pendingAnswers(), 0u) << "every answer taken";
+    }
+
+    // The same through the command the host runs.
+    void runCommand(const std::vector<KvString>& answers, std::optional<PageAnswer> page) {
+        m_page = std::move(page);
+        queueAnswers(answers);
+        EXPECT_TRUE(kvedRunCommand(L"GEOGRAPHICLOCATION"));
         EXPECT_EQ(pendingAnswers(), 0u) << "every answer taken";
     }
 
@@ -338,6 +348,40 @@ TEST_F(GeographicLocationTest, AFailedWriteSaysSoAndWritesNothingElse) {
     EXPECT_EQ(drawingState(), before);
     EXPECT_EQ(geoMarkerUpdates(), markerUpdates);
     EXPECT_TRUE(command->switches.empty());
+}
+
+TEST_F(GeographicLocationTest, AsACommandOnlyAWrittenLocationIsAStepToUndo) {
+    ASSERT_EQ(geolocate(48.8584, 2.2945, L"EPSG:32631"), Drxl::eOk);
+    KvEdCommandStack* stack = KvEdCommandStack::get();
+    ASSERT_EQ(stack->addCommand(L"T", L"GEOGRAPHICLOCATION", L"GEOGRAPHICLOCATION", KvCmd::kModal, &GeoGraphicLocation),
+              Drxl::eOk);
+    PageAnswer unmakeable;
+    unmakeable.system = L"EPSG:999999";
+    struct Case {
+        const char* name;
+        std::vector<KvString> answers;
+        std::optional<PageAnswer> page;
+    };
+    const Case cases[] = {
+        {"cancel at the question", {L"^C"}, PageAnswer{}},
+        {"the dialog cancelled", {L""}, std::nullopt},
+        {"the location point cancelled", {L"", L"^C"}, PageAnswer{}},
+        {"the north direction cancelled", {L"", L"1,2", L"^C"}, PageAnswer{}},
+        {"a location that cannot be written", {L"", L"5,5", L"0"}, unmakeable},
+    };
+    const size_t steps = undoSteps();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        runCommand(c.answers, c.page);
+        EXPECT_EQ(undoSteps(), steps);
+    }
+    PageAnswer paris;
+    paris.lat = 48.86;
+    paris.lon = 2.35;
+    paris.system = L"EPSG:32631";
+    runCommand({L"", L"5,5", L"0"}, paris);
+    EXPECT_EQ(undoSteps(), steps + 1);
+    stack->removeGroup(L"T");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "capture_fixture.h"
+#include "draxel/db_extents.h"
 #include "draxel_testing/progress_testing.h"
 #include "map_manager/map_manager_fixture.h"
 #include "mapimage/map_image_capture.h"
@@ -187,6 +188,42 @@ TEST_F(CaptureTest, TheLogoBandGrowsWithTheLevelsTheOffsetAdds) {
     EXPECT_EQ(imp.attributionColor(), (KvCmColor{255, 255, 255}));
     EXPECT_EQ(imp.attributions(), KvArray<KvString>{L"Everywhere"});
     EXPECT_EQ(imp.boundary().size(), 5u);
+}
+
+TEST_F(CaptureTest, TheDensityIsThatOfTheTileAtTheRegionsCentre) {
+    // Five by five tiles at level 10 span over a degree of latitude: a row's tiles are some
+    // 2 % narrower in the drawing than the row's below. The image is as wide as the region at
+    // the centre tile's density, whichever tile came first, on every run.
+    m_logoPng = solidPng(60, 20, KvGiPixelBGRA32{0, 0, 255, 255});
+    ASSERT_FALSE(locate(kLongitude, kLatitude).isNull());
+    const KvArray<KvGePoint3d> block = tileBlock(kLatitude, kLongitude, 10, 5, 5, -2, -2);
+    ASSERT_EQ(block.size(), 4u);
+    KvArray<KvGePoint3d> centreTile;
+    {
+        KvDbObjectPointer<KvDbGeoData> geo;
+        ASSERT_TRUE(openGeoDataForRead(kvdbWorkingDatabase(), geo));
+        uint64_t px = 0, py = 0;
+        latLongToPixelXY(kLatitude, kLongitude, 10, px, py);
+        ASSERT_TRUE(tileCornersInDrawing(*geo.object(), uint32_t(pixelToTileXY(px)), uint32_t(pixelToTileXY(py)), 10,
+                                         kGeoTileSize, centreTile));
+    }
+    auto boxOf = [](const KvArray<KvGePoint3d>& points) {
+        KvDbExtents box;
+        for (const KvGePoint3d& p : points) box.addPoint(p);
+        return box;
+    };
+    const KvDbExtents tileBox = boxOf(centreTile), regionBox = boxOf(block);
+    const double density = kGeoTileSize / (tileBox.maxPoint().x - tileBox.minPoint().x);
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE(mapImagePixelSize((regionBox.maxPoint().x - regionBox.minPoint().x) * density,
+                                  (regionBox.maxPoint().y - regionBox.minPoint().y) * density, w, h));
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        KvDbGeoMap map(kAerial, kResolutionOptimal, 10);
+        ASSERT_EQ(captureGeoMapImage(&map, kvdbWorkingDatabase(), block, kAerial, 10, 0), kCaptureOk);
+        EXPECT_EQ(map.imp()->image().width, w);
+        EXPECT_EQ(map.imp()->image().height, h);
+    }
 }
 
 TEST_F(CaptureTest, WithoutALogoTheTextsSitInTheCornerBlackOnARoadMap) {

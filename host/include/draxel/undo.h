@@ -22,6 +22,12 @@
 // True while undo or redo applies a step (the records are being handed back).
 DRAXEL_API bool isCurrentlyUndoing();
 
+// Every command run is one undo step, whether it changed anything or not. A command whose
+// refusals, cancels and failures leave the drawing as it was can ask for its step to be left
+// out when nothing has been recorded in it by the time it ends (the redo steps then stay
+// too). For the command running in the current document; nothing outside a command.
+DRAXEL_API void kvedOmitEmptyUndoStep();
+
 class DRAXEL_API KvDbVrgFiler {
 public:
     Drxl::ErrorStatus filerStatus() const { return m_status; }
