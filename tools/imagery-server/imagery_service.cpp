@@ -418,6 +418,10 @@ bool ImageryService::start(std::string* error) {
         std::error_code ec;
         std::filesystem::create_directories(d.options.outDir, ec);
         if (ec) return fail("cannot make " + d.options.outDir + ": " + ec.message());
+        // The registry file names the certificate by this path, for a host started anywhere.
+        const std::filesystem::path absolute = std::filesystem::absolute(d.options.outDir, ec);
+        if (!ec) d.options.outDir = absolute.lexically_normal().string();
+        while (d.options.outDir.size() > 1 && d.options.outDir.back() == '/') d.options.outDir.pop_back();
         if (!d.ca->writeCertificatePem(caPath())) return fail("cannot write " + caPath());
     }
 

@@ -11,7 +11,8 @@ namespace imagery {
 
 struct Options {
     int port = 0;                 // 0: any free port
-    std::string outDir;           // where the authority's certificate and the registry file go
+    std::string outDir;           // where the authority's certificate and the registry file go (made
+                                  // when missing; the paths written name it in full)
     std::string key;              // the service key; empty: a random one
     std::string earthImage = "/usr/share/xplanet/images/earth.jpg";
     std::string productKey;       // registry key path the registry file names
