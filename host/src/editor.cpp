@@ -466,7 +466,8 @@ bool parseNumbers(const KvString& text, std::vector<double>& out) {
     while (std::getline(in, part, L',')) {
         wchar_t* end = nullptr;
         double v = std::wcstod(part.c_str(), &end);
-        if (end == part.c_str()) return false;
+        // "nan", "inf" and numbers too large for a double are no coordinates or values.
+        if (end == part.c_str() || !std::isfinite(v)) return false;
         while (*end && std::iswspace(*end)) ++end;
         if (*end) return false;
         out.push_back(v);

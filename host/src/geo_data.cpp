@@ -1,7 +1,9 @@
 // The geographic data object, the drawing's coordinate-system id and the time-zone table.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "draxel/geo_data.h"
 #include "host_state.h"
@@ -166,33 +168,104 @@ KvString KvDbDatabase::geoCoordinateSystemId() const {
 
 namespace {
 
-// The host's time zones, by code; the offset follows from the code.
-constexpr int kTimeZoneCodes[] = {
-    -12000, -11000, -10000, -9000, -8000, -7000, -7001, -7002, -6000, -6001, -6002, -6003, -5000, -5001, -5002, -4000,
-    -4001, -4002, -3300, -3000, -3001, -3002, -2000, -1000, -1001, 0, 1, 2, 1000, 1001, 1002, 1003, 1004, 2000, 2001,
-    2002, 2003, 2004, 2005, 3000, 3001, 3002, 3003, 3300, 4000, 4001, 4300, 5000, 5001, 5300, 5450, 6000, 6001, 6002,
-    6300, 7000, 7001, 8000, 8001, 8002, 8003, 8004, 9000, 9001, 9002, 9300, 9301, 10000, 10001, 10002, 10003, 10004,
-    11000, 12000, 12001, 13000};
+// The host's time zones in the order it lists them, with the places each is known by; the
+// offset follows from the code (the last digit tells zones of one offset apart).
+struct TimeZoneName {
+    int code;
+    const wchar_t* places;
+};
+constexpr TimeZoneName kTimeZones[] = {
+    {-12000, L"International Date Line West"},
+    {-11000, L"Midway Island, Samoa"},
+    {-10000, L"Hawaii"},
+    {-9000, L"Alaska"},
+    {-8000, L"Pacific Time (US & Canada)"},
+    {-7000, L"Mountain Time (US & Canada)"},
+    {-7001, L"Arizona"},
+    {-7002, L"Chihuahua, La Paz, Mazatlan"},
+    {-6000, L"Central Time (US & Canada)"},
+    {-6001, L"Central America"},
+    {-6002, L"Guadalajara, Mexico City, Monterrey"},
+    {-6003, L"Saskatchewan"},
+    {-5000, L"Eastern Time (US & Canada)"},
+    {-5001, L"Indiana (East)"},
+    {-5002, L"Bogota, Lima, Quito"},
+    {-4000, L"Atlantic Time (Canada)"},
+    {-4001, L"Caracas, La Paz"},
+    {-4002, L"Santiago"},
+    {-3300, L"Newfoundland"},
+    {-3000, L"Brasilia"},
+    {-3001, L"Buenos Aires, Georgetown"},
+    {-3002, L"Greenland"},
+    {-2000, L"Mid-Atlantic"},
+    {-1000, L"Azores"},
+    {-1001, L"Cape Verde Is."},
+    {0, L"Universal Coordinated Time"},
+    {1, L"Dublin, Edinburgh, Lisbon, London"},
+    {2, L"Casablanca, Monrovia"},
+    {1000, L"Amsterdam, Berlin, Bern, Rome, Stockholm, Vienna"},
+    {1001, L"Brussels, Copenhagen, Madrid, Paris"},
+    {1002, L"Belgrade, Bratislava, Budapest, Ljubljana, Prague"},
+    {1003, L"Sarajevo, Skopje, Warsaw, Zagreb"},
+    {1004, L"West Central Africa"},
+    {2000, L"Athens, Beirut, Istanbul, Minsk"},
+    {2001, L"Bucharest"},
+    {2002, L"Cairo"},
+    {2003, L"Harare, Pretoria"},
+    {2004, L"Helsinki, Kyiv, Riga, Sofia, Tallinn, Vilnius"},
+    {2005, L"Jerusalem"},
+    {3000, L"Baghdad"},
+    {3001, L"Kuwait, Riyadh"},
+    {3002, L"Moscow, St. Petersburg, Volgograd"},
+    {3003, L"Nairobi"},
+    {3300, L"Tehran"},
+    {4000, L"Abu Dhabi, Muscat"},
+    {4001, L"Baku, Tbilisi, Yerevan"},
+    {4300, L"Kabul"},
+    {5000, L"Ekaterinburg"},
+    {5001, L"Islamabad, Karachi, Tashkent"},
+    {5300, L"Chennai, Kolkata, Mumbai, New Delhi"},
+    {5450, L"Kathmandu"},
+    {6000, L"Almaty, Novosibirsk"},
+    {6001, L"Astana, Dhaka"},
+    {6002, L"Sri Jayawardenepura"},
+    {6300, L"Yangon (Rangoon)"},
+    {7000, L"Bangkok, Hanoi, Jakarta"},
+    {7001, L"Krasnoyarsk"},
+    {8000, L"Beijing, Chongqing, Hong Kong, Urumqi"},
+    {8001, L"Irkutsk, Ulaan Bataar"},
+    {8002, L"Kuala Lumpur, Singapore"},
+    {8003, L"Perth"},
+    {8004, L"Taipei"},
+    {9000, L"Osaka, Sapporo, Tokyo"},
+    {9001, L"Seoul"},
+    {9002, L"Yakutsk"},
+    {9300, L"Adelaide"},
+    {9301, L"Darwin"},
+    {10000, L"Brisbane"},
+    {10001, L"Canberra, Melbourne, Sydney"},
+    {10002, L"Guam, Port Moresby"},
+    {10003, L"Hobart"},
+    {10004, L"Vladivostok"},
+    {11000, L"Magadan, Solomon Is., New Caledonia"},
+    {12000, L"Auckland, Wellington"},
+    {12001, L"Fiji, Kamchatka, Marshall Is."},
+    {13000, L"Nuku'alofa"},
+};
+static_assert(std::size(kTimeZones) == 76);
 
 }  // namespace
 
 Drxl::ErrorStatus KvDbDatabase::getTimeZoneInfo(int code, double& hours, KvString& description) {
-    bool known = false;
-    int index = 0;
-    for (int c : kTimeZoneCodes) {
-        if (c == code) {
-            known = true;
-            break;
-        }
-        ++index;
-    }
-    if (!known) return Drxl::eInvalidInput;
+    const TimeZoneName* zone = std::find_if(std::begin(kTimeZones), std::end(kTimeZones),
+                                            [code](const TimeZoneName& z) { return z.code == code; });
+    if (zone == std::end(kTimeZones)) return Drxl::eInvalidInput;
     int a = std::abs(code);
     double h = a / 1000 + ((a % 1000) / 10) / 60.0;
     hours = code < 0 ? -h : h;
     int whole = a / 1000, minutes = (a % 1000) / 10;
-    wchar_t buf[64];
-    std::swprintf(buf, 64, L"(UTC%lc%02d:%02d) Time zone %d", code < 0 ? L'-' : L'+', whole, minutes, index + 1);
-    description = buf;
+    wchar_t buf[32];
+    std::swprintf(buf, 32, L"(UTC%lc%02d:%02d) ", code < 0 ? L'-' : L'+', whole, minutes);
+    description = KvString(buf) + zone->places;
     return Drxl::eOk;
 }

@@ -29,6 +29,12 @@ constexpr unsigned kOutsideSystemExtents = 2658;
 
 const wchar_t kViewportKeyword[] = L"Viewport";
 
+// The command's last word ends its line, so that whatever is printed next starts on its own.
+void printEndingLine(unsigned id) {
+    printResourceString(id);
+    kvutPrintf(L"\n");
+}
+
 // The region to capture, on the drawing's ground plane, and the level of detail that suits
 // it; false when the user chose none or a check refused.
 bool chooseRegion(KvViewport* viewport, const KvDbGeoData* geoData, const KvGeoMapProvider* provider,
@@ -55,7 +61,7 @@ bool chooseRegion(KvViewport* viewport, const KvDbGeoData* geoData, const KvGeoM
     kvdbUcs2Wcs(opposite.value(), b);
     KvArray<KvGePoint3d> screen;
     if (!viewportVisibleRegion(viewport, a, b, screen) || screen.size() != 4) {
-        printResourceString(kCannotCapture);
+        printEndingLine(kCannotCapture);
         return false;
     }
     region = screen;
@@ -116,7 +122,7 @@ bool createMapImage() {
     if (state->csBoundary.empty()) state->updateBoundary();
     KvGePoint2d witness;
     if (!polygonsOverlap(region, state->csBoundary, witness)) {
-        printResourceString(kOutsideSystemExtents);
+        printEndingLine(kOutsideSystemExtents);
         return false;
     }
 
@@ -126,14 +132,14 @@ bool createMapImage() {
     const KvGeoCaptureStatus status = captureGeoMapImage(map, db, region, type, level, 0);
     if (status != kCaptureOk) {
         if (status == kCaptureImagesMissing) printResourceString(kServerNotResponding);
-        printResourceString(kCannotCapture);
+        printEndingLine(kCannotCapture);
         delete map;
         return false;
     }
     KvDbObjectId mapId;
     if (!addToModelSpace(db, map, mapId)) {
         // Downloaded, but the drawing could not take it: no object is left behind.
-        printResourceString(kCannotCapture);
+        printEndingLine(kCannotCapture);
         return false;
     }
     wait.end();

@@ -25,9 +25,10 @@ const KvString kNoLiveMap =
     L"viewport **";
 const KvString kNotTopView = L"\n** Command only allowed in World top view **";
 const KvString kSignedOut = L"\n** You have signed out of Nimbra. You must sign in to capture an image of the map **";
-const KvString kCannotCapture = L"\nUnable to capture an image at the specified location.";
+// The refusal ends its line: what is printed after it starts on a line of its own.
+const KvString kCannotCapture = L"\nUnable to capture an image at the specified location.\n";
 const KvString kNotResponding = L"\nThe Internet connection timed out or the map server is not responding.";
-const KvString kOutsideExtents = L"\n** The area specified for the map image must be within the coordinate system extents **";
+const KvString kOutsideExtents = L"\n** The area specified for the map image must be within the coordinate system extents **\n";
 
 bool sameUcs(const KvGeMatrix3d& expected) {
     KvGeMatrix3d current;

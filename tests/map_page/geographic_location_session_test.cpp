@@ -230,7 +230,7 @@ TEST_F(GeographicLocationSession, EveryWayOutAndAFailedWriteLeaveTheDrawingAsItW
     const std::string& out = session.output;
     EXPECT_EQ(session.exitCode, 0) << out;
     EXPECT_EQ(count(out, "Geographic data: none\nDrawing: latitude 51.477900, longitude 0.000000, north direction "
-                         "0.0000 degrees\nTime zone: 0, (UTC+00:00) Time zone 26\nSun: none\n"),
+                         "0.0000 degrees\nTime zone: 0, (UTC+00:00) Universal Coordinated Time\nSun: none\n"),
               7u)
         << out;
     for (const char* expected : {"Set location from [Map/File]<Map>: ^C", "Import a .kml or .kmz file] Cancel",

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <numbers>
 
 #include "draxel/editor.h"
@@ -89,6 +91,48 @@ TEST_F(HostPromptsTest, AnAngleWithADefaultAnswersItOnEnter) {
     KvString keyword = L"kept";
     EXPECT_EQ(kvedGetKword(L"\nSource: ", keyword), RTERROR);
     EXPECT_EQ(keyword, L"kept");
+}
+
+// A typed number that is not finite is bad input like any other: the prompt says so and asks
+// again, and the next good answer is the one taken.
+TEST_F(HostPromptsTest, NumbersThatAreNotFiniteAreAskedAgain) {
+    const KvGePoint3d base(0, 0, 0);
+    const KvString badPoint = L"Invalid point.\n", badReal = L"Requires numeric value.\n",
+                   badAngle = L"Requires valid numeric angle or second point.\n";
+    KvGePoint3d point;
+    double value = 0;
+    struct Case {
+        const char* name;
+        KvString typed, good;
+        std::function<int()> ask;
+        KvString retry;
+    };
+    const Case cases[] = {
+        {"point nan", L"nan,nan", L"1,1", [&] { return kvedGetPoint(nullptr, L"\nPoint: ", point); }, badPoint},
+        {"point inf", L"inf,0", L"1,1", [&] { return kvedGetPoint(&base, L"\nPoint: ", point); }, badPoint},
+        {"point z", L"0,0,-infinity", L"1,1", [&] { return kvedGetPoint(nullptr, L"\nPoint: ", point); }, badPoint},
+        {"point overflow", L"1e999,0", L"1,1", [&] { return kvedGetPoint(nullptr, L"\nPoint: ", point); }, badPoint},
+        {"corner", L"0,NAN", L"1,1", [&] { return kvedGetCorner(&base, L"\nCorner: ", point); }, badPoint},
+        {"real", L"inf", L"1", [&] { return kvedGetReal(L"\nValue: ", value); }, badReal},
+        {"angle", L"nan", L"1", [&] { return kvedGetAngle(&base, L"\nAngle: ", value); }, badAngle},
+        {"angle by a point", L"inf,1", L"1,1", [&] { return kvedGetAngle(&base, L"\nAngle: ", value); }, badAngle},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        draxel_testing::clearTranscript();
+        queueAnswers({c.typed, c.good});
+        point = KvGePoint3d(-5, -5, -5);
+        value = -5;
+        ASSERT_EQ(c.ask(), RTNORM);
+        EXPECT_NE(draxel_testing::transcript().find(c.typed + L"\n" + c.retry + c.good + L"\n"), KvString::npos)
+            << "asked again after the bad number";
+        if (c.retry == badPoint) {
+            EXPECT_EQ(point, KvGePoint3d(1, 1, 0));
+        } else {
+            EXPECT_TRUE(std::isfinite(value));
+            EXPECT_NE(value, -5);
+        }
+    }
 }
 
 }  // namespace

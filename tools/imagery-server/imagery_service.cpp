@@ -3,14 +3,19 @@
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <openssl/rand.h>
+#include <sys/socket.h>
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <httplib.h>
 #include <map>
 #include <memory>
@@ -249,13 +254,83 @@ bool setUpMapPage(const std::string& pageDir, const std::string& outDir, const s
     return true;
 }
 
+// Gives each connection a thread while it is open: a thread is started when a connection comes
+// and none is free, up to the limit (past it connections wait their turn), and one that is done
+// with its connection waits for the next.
+class ConnectionThreads : public httplib::TaskQueue {
+public:
+    explicit ConnectionThreads(size_t limit) : m_limit(limit) {}
+    ~ConnectionThreads() override { shutdown(); }
+
+    void enqueue(std::function<void()> fn) override {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_jobs.push_back(std::move(fn));
+        if (m_idle < m_jobs.size() && m_threads.size() < m_limit) m_threads.emplace_back([this] { work(); });
+        m_ready.notify_one();
+    }
+
+    // Runs what is queued, then ends the threads.
+    void shutdown() override {
+        std::vector<std::thread> threads;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_stopping = true;
+            threads.swap(m_threads);
+        }
+        m_ready.notify_all();
+        for (std::thread& t : threads) t.join();
+    }
+
+private:
+    void work() {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock<std::mutex> lock(m_lock);
+                ++m_idle;
+                m_ready.wait(lock, [this] { return !m_jobs.empty() || m_stopping; });
+                --m_idle;
+                if (m_jobs.empty()) return;
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            job();
+        }
+    }
+
+    const size_t m_limit;
+    std::mutex m_lock;
+    std::condition_variable m_ready;
+    std::deque<std::function<void()>> m_jobs;
+    std::vector<std::thread> m_threads;
+    size_t m_idle = 0;
+    bool m_stopping = false;
+};
+
+// The library listens with a queue of five; a burst of new connections (a client opening its
+// pool at once) would have its SYNs dropped and retried a second later.
+class TileServer : public httplib::SSLServer {
+public:
+    using httplib::SSLServer::SSLServer;
+    bool widenListenQueue(int backlog) {
+        const auto sock = svr_sock_.load();
+        return sock != INVALID_SOCKET && ::listen(sock, backlog) == 0;
+    }
+};
+
+constexpr int kListenBacklog = 512;
+// As production servers keep connections: an idle one is closed (with a TLS close) after a few
+// seconds so it holds no thread, and a busy one after a thousand answers.
+constexpr time_t kKeepAliveIdleSeconds = 5;
+constexpr size_t kKeepAliveRequests = 1000;
+
 }  // namespace
 
 struct ImageryService::Impl {
     Options options;
     std::unique_ptr<tlsid::CertificateAuthority> ca;
     std::unique_ptr<tlsid::Identity> identity;
-    std::unique_ptr<httplib::SSLServer> server;
+    std::unique_ptr<TileServer> server;
     std::thread thread;
     int port = 0;
     EarthImage earth;
@@ -339,17 +414,26 @@ bool ImageryService::start(std::string* error) {
     if (!d.ca) return fail("cannot make the certificate authority");
     d.identity = d.ca->issue("127.0.0.1", {"localhost"}, {"127.0.0.1"});
     if (!d.identity) return fail("cannot make the server certificate");
-    if (!d.options.outDir.empty() && !d.ca->writeCertificatePem(caPath()))
-        return fail("cannot write " + caPath());
+    if (!d.options.outDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(d.options.outDir, ec);
+        if (ec) return fail("cannot make " + d.options.outDir + ": " + ec.message());
+        // The registry file names the certificate by this path, for a host started anywhere.
+        const std::filesystem::path absolute = std::filesystem::absolute(d.options.outDir, ec);
+        if (!ec) d.options.outDir = absolute.lexically_normal().string();
+        while (d.options.outDir.size() > 1 && d.options.outDir.back() == '/') d.options.outDir.pop_back();
+        if (!d.ca->writeCertificatePem(caPath())) return fail("cannot write " + caPath());
+    }
 
-    d.server = std::make_unique<httplib::SSLServer>(d.identity->certificate.get(), d.identity->key.get());
+    d.server = std::make_unique<TileServer>(d.identity->certificate.get(), d.identity->key.get());
     if (!d.server->is_valid()) return fail("cannot set up TLS");
-    const int threads = d.options.threads;
-    d.server->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+    const size_t threads = static_cast<size_t>(std::max(1, d.options.threads));
+    d.server->new_task_queue = [threads] { return new ConnectionThreads(threads); };
     // As a tile server in production answers: no delayed small writes, connections kept for
     // many tiles (the library's defaults close one after five requests).
     d.server->set_tcp_nodelay(true);
-    d.server->set_keep_alive_max_count(100000);
+    d.server->set_keep_alive_max_count(kKeepAliveRequests);
+    d.server->set_keep_alive_timeout(kKeepAliveIdleSeconds);
 
     d.server->Get(R"(/REST/v1/Imagery/Metadata/([A-Za-z]+))", [&d](const httplib::Request& req,
                                                                      httplib::Response& res) {
@@ -396,6 +480,7 @@ bool ImageryService::start(std::string* error) {
         d.port = d.server->bind_to_any_port("127.0.0.1");
         if (d.port <= 0) return fail("cannot listen on 127.0.0.1");
     }
+    if (!d.server->widenListenQueue(kListenBacklog)) return fail("cannot widen the listen queue");
     std::string pageFolder;
     if (!d.options.outDir.empty() && !d.options.pageDir.empty()) {
         std::string why;

@@ -11,7 +11,8 @@ namespace imagery {
 
 struct Options {
     int port = 0;                 // 0: any free port
-    std::string outDir;           // where the authority's certificate and the registry file go
+    std::string outDir;           // where the authority's certificate and the registry file go (made
+                                  // when missing; the paths written name it in full)
     std::string key;              // the service key; empty: a random one
     std::string earthImage = "/usr/share/xplanet/images/earth.jpg";
     std::string productKey;       // registry key path the registry file names
@@ -19,7 +20,9 @@ struct Options {
     // with a configuration naming the service, and the registry file points GeoHtmlFolder
     // there. Empty: no page.
     std::string pageDir;
-    int threads = 16;
+    // Connections served at once: every connection holds a thread while it is open, and the
+    // tile pipeline alone keeps 40 open. Threads start as connections come, up to this many.
+    int threads = 128;
     // Each tile answer waits this long first, like a distant server (a waiting answer holds one
     // of the threads).
     int tileDelayMs = 0;
@@ -32,7 +35,7 @@ public:
     ImageryService(const ImageryService&) = delete;
     ImageryService& operator=(const ImageryService&) = delete;
 
-    // Makes the certificates, writes <outDir>/imagery-ca.pem (and registry.txt when a product
+    // Makes the certificates, makes outDir when missing, writes <outDir>/imagery-ca.pem (and registry.txt when a product
     // key is given, and the map page with geo_map_config.js when a page folder is given) and
     // starts serving. False with a message when any step fails.
     bool start(std::string* error);
