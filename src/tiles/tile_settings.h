@@ -11,6 +11,7 @@
 //
 // The service key is a secret: it goes into request URLs only and is never printed or logged.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -19,6 +20,15 @@
 namespace tiles_settings {
 
 constexpr uint32_t kDefaultNetworkTimeoutMs = 16000;
+
+// What one answer of a service may cost at most. An answer past its cap fails like a broken
+// transfer; a tile image wider or higher than the pixel ceiling fails from its header, whatever
+// the metadata claims (no real imagery tile comes near either).
+constexpr size_t kMaxTileBytes = 4 * 1024 * 1024;
+constexpr int kMaxTilePixels = 1024;
+constexpr size_t kMaxMetadataBytes = 4 * 1024 * 1024;
+constexpr size_t kMaxLogoBytes = 2 * 1024 * 1024;
+constexpr int kMaxLogoPixels = 1024;
 
 uint32_t networkTimeoutMs();
 KvString imageryMetadataHost();
