@@ -13,6 +13,7 @@ namespace {
 
 constexpr unsigned kStreamCapacity = 24576;
 constexpr curl_off_t kMaxReceiveBytesPerSecond = 262144;
+constexpr long kReceiveBufferBytes = 4096;
 
 // Only a success or "no such tile" says something about the tile. Anything else (a server error,
 // a rate limit, a refusal, a redirect the pool does not follow) is passing, and its body must not
@@ -49,6 +50,10 @@ KvGeoHTTPTransfer::KvGeoHTTPTransfer(uint32_t timeoutMs, uint32_t stallTimeoutMs
         return;
     }
     curl_easy_setopt(m_curl, CURLOPT_MAX_RECV_SPEED_LARGE, kMaxReceiveBytesPerSecond);
+    // The library reads up to a hundred buffers in one go when the socket has them, then pauses
+    // to keep the receive limit; with its default buffer that pause (over 6 s) would pass for a
+    // stall under a short NetworkTimeout. Tiles are small: a small buffer costs nothing.
+    curl_easy_setopt(m_curl, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
     curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &KvGeoHTTPTransfer::writeCallback);
     curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(m_curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs));
