@@ -37,7 +37,7 @@ constexpr uint32_t kMaxTimeoutMs = 120000;
 // the metadata claims (no real imagery tile comes near either).
 constexpr size_t kMaxTileBytes = 4 * 1024 * 1024;
 constexpr int kMaxTilePixels = 1024;
-constexpr size_t kMaxMetadataBytes = 4 * 1024 * 1024;
+constexpr size_t kMaxMetadataBytes = 2 * 1024 * 1024;
 constexpr size_t kMaxLogoBytes = 2 * 1024 * 1024;
 constexpr int kMaxLogoPixels = 1024;
 
