@@ -40,20 +40,35 @@ struct JpegDecompressor {
     }
 };
 
-tjhandle threadDecompressor() {
+JpegDecompressor& threadDecompressorSlot() {
     thread_local JpegDecompressor decompressor;
-    return decompressor.handle;
+    return decompressor;
 }
 
-KvGiPixlaImage* decodeJpeg(const void* bytes, size_t size) {
+tjhandle threadDecompressor() { return threadDecompressorSlot().handle; }
+
+// A failed header or decode (a truncated stream) can leave the handle in a state in which every
+// later JPEG on the thread fails: the thread gets a fresh handle instead.
+void replaceThreadDecompressor() {
+    JpegDecompressor& slot = threadDecompressorSlot();
+    if (slot.handle) tjDestroy(slot.handle);
+    slot.handle = tjInitDecompress();
+}
+
+bool withinLimits(uint64_t w, uint64_t h, uint32_t maxWidth, uint32_t maxHeight) {
+    return dimensionsOk(w, h) && w <= maxWidth && h <= maxHeight;
+}
+
+KvGiPixlaImage* decodeJpeg(const void* bytes, size_t size, uint32_t maxWidth, uint32_t maxHeight) {
     // TurboJPEG's errors come back as return values (its own longjmp stays inside the library).
     tjhandle tj = threadDecompressor();
     if (!tj) return nullptr;
     KvGiPixlaImage* image = nullptr;
     int w = 0, h = 0, subsampling = 0, colorspace = 0;
     auto* data = static_cast<const unsigned char*>(bytes);
-    if (tjDecompressHeader3(tj, data, static_cast<unsigned long>(size), &w, &h, &subsampling, &colorspace) == 0 &&
-        dimensionsOk(static_cast<uint64_t>(w), static_cast<uint64_t>(h))) {
+    if (tjDecompressHeader3(tj, data, static_cast<unsigned long>(size), &w, &h, &subsampling, &colorspace) != 0) {
+        replaceThreadDecompressor();
+    } else if (withinLimits(static_cast<uint64_t>(w), static_cast<uint64_t>(h), maxWidth, maxHeight)) {
         const bool gray = colorspace == TJCS_GRAY;
         // Colour straight into display order: no conversion pass afterwards.
         image = new (std::nothrow) KvGiPixlaImage(static_cast<uint32_t>(w), static_cast<uint32_t>(h),
@@ -65,18 +80,19 @@ KvGiPixlaImage* decodeJpeg(const void* bytes, size_t size) {
                                    static_cast<int>(image->rowBytes()), h, gray ? TJPF_GRAY : TJPF_BGRA, 0) != 0) {
             delete image;
             image = nullptr;
+            replaceThreadDecompressor();
         }
     }
     return image;
 }
 
-KvGiPixlaImage* decodePng(const void* bytes, size_t size) {
+KvGiPixlaImage* decodePng(const void* bytes, size_t size, uint32_t maxWidth, uint32_t maxHeight) {
     // The simplified API keeps libpng's setjmp error handling inside the library.
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&png, bytes, size)) return nullptr;
-    if (!dimensionsOk(png.width, png.height)) {
+    if (!withinLimits(png.width, png.height, maxWidth, maxHeight)) {
         png_image_free(&png);
         return nullptr;
     }
@@ -95,24 +111,23 @@ KvGiPixlaImage* decodePng(const void* bytes, size_t size) {
     return image;
 }
 
-bool withinLimits(uint64_t w, uint64_t h, uint32_t maxWidth, uint32_t maxHeight) {
-    return dimensionsOk(w, h) && w <= maxWidth && h <= maxHeight;
-}
-
 // Gray and colour JPEGs alike: the library expands gray into display order with alpha 255.
 bool decodeJpegBGRA32(const void* bytes, size_t size, uint32_t maxWidth, uint32_t maxHeight, KvGiImageBGRA32& out) {
     tjhandle tj = threadDecompressor();
     if (!tj) return false;
     int w = 0, h = 0, subsampling = 0, colorspace = 0;
     auto* data = static_cast<const unsigned char*>(bytes);
-    if (tjDecompressHeader3(tj, data, static_cast<unsigned long>(size), &w, &h, &subsampling, &colorspace) != 0 ||
-        !withinLimits(static_cast<uint64_t>(w), static_cast<uint64_t>(h), maxWidth, maxHeight))
+    if (tjDecompressHeader3(tj, data, static_cast<unsigned long>(size), &w, &h, &subsampling, &colorspace) != 0) {
+        replaceThreadDecompressor();
         return false;
+    }
+    if (!withinLimits(static_cast<uint64_t>(w), static_cast<uint64_t>(h), maxWidth, maxHeight)) return false;
     auto* pixels = new (std::nothrow) KvGiPixelBGRA32[size_t(w) * size_t(h)];
     if (!pixels) return false;
     // A warning (a truncated or damaged stream) is a failure, as in decode.
     if (tjDecompress2(tj, data, static_cast<unsigned long>(size), &pixels->b, w, w * 4, h, TJPF_BGRA, 0) != 0) {
         delete[] pixels;
+        replaceThreadDecompressor();
         return false;
     }
     out = {pixels, static_cast<uint32_t>(w), static_cast<uint32_t>(h)};
@@ -156,11 +171,16 @@ bool KvMvIntImgServices::decodeBGRA32(const void* bytes, size_t size, int format
 }
 
 KvGiPixlaImage* KvMvIntImgServices::decode(const void* bytes, size_t size, int format) const {
+    return decode(bytes, size, format, kMaxDimension, kMaxDimension);
+}
+
+KvGiPixlaImage* KvMvIntImgServices::decode(const void* bytes, size_t size, int format, uint32_t maxWidth,
+                                           uint32_t maxHeight) const {
     if (!bytes || size == 0) return nullptr;
     try {
         switch (format) {
-            case kGiFormatJpeg: return decodeJpeg(bytes, size);
-            case kGiFormatPng: return decodePng(bytes, size);
+            case kGiFormatJpeg: return decodeJpeg(bytes, size, maxWidth, maxHeight);
+            case kGiFormatPng: return decodePng(bytes, size, maxWidth, maxHeight);
             default: return nullptr;
         }
     } catch (const std::bad_alloc&) {

@@ -1,5 +1,7 @@
 #include "tiles/http_request.h"
 
+#include <strings.h>
+
 #include <new>
 #include <string>
 
@@ -35,8 +37,8 @@ KvGeoHTTPRequest::KvGeoHTTPRequest() {
                     curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK &&
                     curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_TIME, stallSeconds) == CURLE_OK &&
                     curl_easy_setopt(m_curl, CURLOPT_READFUNCTION, &readNothing) == CURLE_OK &&
-                    curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &KvGeoHTTPRequest::writeCallback) == CURLE_OK &&
-                    curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, m_body) == CURLE_OK &&
+                    curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &KvGeoHTTPRequest::writeCapped) == CURLE_OK &&
+                    curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, this) == CURLE_OK &&
                     curl_easy_setopt(m_curl, CURLOPT_ERRORBUFFER, m_errorBuffer) == CURLE_OK;
     if (ok) m_state = kRequestReady;
 }
@@ -95,6 +97,31 @@ void KvGeoHTTPRequest::setProxy(const ProxyAddress& proxy) {
 
 void KvGeoHTTPRequest::setProxyCredentials(const ProxyCredentials& credentials) {
     if (m_curl) applyProxyCredentials(m_curl, credentials);
+}
+
+bool KvGeoHTTPRequest::setTimeout(uint32_t milliseconds) {
+    if (m_state == kRequestNotReady) return false;
+    return curl_easy_setopt(m_curl, CURLOPT_TIMEOUT_MS, static_cast<long>(milliseconds)) == CURLE_OK;
+}
+
+bool KvGeoHTTPRequest::setMaxBodyBytes(size_t bytes) {
+    if (m_state == kRequestNotReady) return false;
+    m_maxBodyBytes = bytes;
+    // The announced length is refused at once; a body without one is stopped by writeCapped.
+    return curl_easy_setopt(m_curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(bytes)) == CURLE_OK;
+}
+
+bool KvGeoHTTPRequest::setHttpsOnly() {
+    if (m_state == kRequestNotReady) return false;
+    return curl_easy_setopt(m_curl, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK &&
+           curl_easy_setopt(m_curl, CURLOPT_REDIR_PROTOCOLS_STR, "https") == CURLE_OK;
+}
+
+bool KvGeoHTTPRequest::answeredOverHttps() {
+    if (m_state != kRequestDone) return false;
+    const char* scheme = nullptr;
+    return curl_easy_getinfo(m_curl, CURLINFO_SCHEME, &scheme) == CURLE_OK && scheme &&
+           strcasecmp(scheme, "https") == 0;
 }
 
 CURLcode KvGeoHTTPRequest::transfer() {
@@ -211,4 +238,16 @@ size_t KvGeoHTTPRequest::writeCallback(char* bytes, size_t size, size_t count, v
     // The stream counts in 32 bits; a larger piece is refused as a whole.
     if (total > UINT32_MAX) return 0;
     return static_cast<KvGeoMemoryStream*>(stream)->appendData(bytes, static_cast<unsigned>(total));
+}
+
+size_t KvGeoHTTPRequest::writeCapped(char* bytes, size_t size, size_t count, void* data) {
+    auto* request = static_cast<KvGeoHTTPRequest*>(data);
+    if (!request) return 0;
+    const size_t total = size * count;
+    // Past the cap the transfer fails: an endless answer must not take the memory it likes.
+    if (request->m_maxBodyBytes) {
+        const size_t held = request->m_body->getSize();
+        if (held > request->m_maxBodyBytes || total > request->m_maxBodyBytes - held) return 0;
+    }
+    return writeCallback(bytes, size, count, request->m_body);
 }

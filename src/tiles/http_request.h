@@ -5,7 +5,9 @@
 //
 // Every request is limited to http and https (redirects included), verifies TLS peers and host
 // names against the configured authorities, and gives up when connecting or a stalled transfer
-// takes longer than the NetworkTimeout setting, so a silent server cannot freeze the host.
+// takes longer than the NetworkTimeout setting, so a silent server cannot freeze the host. A
+// server that trickles a byte now and then passes the stall limit: callers on the main thread
+// give the whole request a deadline as well (setTimeout), and a body cap (setMaxBodyBytes).
 
 #include <curl/curl.h>
 
@@ -36,6 +38,12 @@ public:
     bool setHeaders(const KvArray<KvString>& headers);
     void setProxy(const ProxyAddress& proxy);
     void setProxyCredentials(const ProxyCredentials& credentials);
+    // Each transfer of the request ends after this long, whatever the server still sends.
+    bool setTimeout(uint32_t milliseconds);
+    // A body larger than this fails the transfer (announced or not); 0: no cap.
+    bool setMaxBodyBytes(size_t bytes);
+    // https alone, redirects included.
+    bool setHttpsOnly();
     // Once, in kRequestReady; true when the transfer succeeded.
     bool perform();
 
@@ -44,12 +52,15 @@ public:
     long responseCode();
     KvGeoMemoryStream* responseBody() { return m_body; }
     KvString statusText();
+    // The done request's answer came over https (after any redirects).
+    bool answeredOverHttps();
     // The library's error text of the last failed transfer (diagnostics; holds no secrets).
     const char* errorText() const { return m_errorBuffer ? m_errorBuffer : ""; }
 
     static size_t writeCallback(char* bytes, size_t size, size_t count, void* stream);
 
 private:
+    static size_t writeCapped(char* bytes, size_t size, size_t count, void* request);
     CURLcode transfer();
     long tunnelAnswer();
     void succeed(bool haveProxy, const ProxyAddress& proxy);
@@ -61,4 +72,5 @@ private:
     KvGeoMemoryStream* m_body = nullptr;
     char* m_errorBuffer = nullptr;
     curl_slist* m_headers = nullptr;
+    size_t m_maxBodyBytes = 0;
 };

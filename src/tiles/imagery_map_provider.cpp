@@ -143,5 +143,7 @@ std::string KvGeoImageryMapProvider::tileUrl(const KvGeoTileKey& key) {
     if (subdomain.empty()) return {};
     std::string url = m_template;
     if (!replaceToken(url, "{quadkey}", key.quadKey) || !replaceToken(url, "{subdomain}", subdomain)) return {};
+    // Metadata that came over https does not send tiles over cleartext; no URL means no request.
+    if (m_httpsOnly && !isHttpsUrl(url)) return {};
     return url;
 }

@@ -2,9 +2,12 @@
 
 #include <cjson/cJSON.h>
 
+#include <cctype>
+
 #include "draxel/image_services.h"
 #include "tiles/http_request.h"
 #include "tiles/proxy_cache.h"
+#include "tiles/tile_settings.h"
 #include "util/utf8.h"
 
 namespace {
@@ -20,7 +23,24 @@ int32_t toInt(double value) {
     return static_cast<int32_t>(value);
 }
 
+// A GET for the main thread: the whole of it is bounded, not only its stalls, so a service that
+// trickles a byte now and then fails like a dead one instead of holding the host.
+void prepareGet(KvGeoHTTPRequest& request, const std::string& url, size_t maxBytes) {
+    request.setMethod(kHttpGet);
+    request.setUrl(fromUtf8(url));
+    request.setTimeout(tiles_settings::providerTimeoutMs());
+    if (maxBytes) request.setMaxBodyBytes(maxBytes);
+}
+
 }  // namespace
+
+bool isHttpsUrl(const std::string& url) {
+    static const char kScheme[] = "https://";
+    if (url.size() < sizeof kScheme - 1) return false;
+    for (size_t i = 0; i + 1 < sizeof kScheme; ++i)
+        if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i]) return false;
+    return true;
+}
 
 bool replaceToken(std::string& text, const std::string& token, const std::string& replacement) {
     const size_t at = text.find(token);
@@ -93,11 +113,12 @@ cJSON* KvGeoMapProvider::requestMetadata(KvGeoMapType mapType, const std::string
     m_status = 0;
     if (mapType == kOff) return nullptr;
     KvGeoHTTPRequest request;
-    request.setMethod(kHttpGet);
-    request.setUrl(fromUtf8(url));
+    prepareGet(request, url, tiles_settings::kMaxMetadataBytes);
     request.perform();
     if (request.state() == kRequestDone) m_status = static_cast<int32_t>(request.responseCode());
     if (m_status != 200) return nullptr;
+    // What metadata that came over https names is taken over https only.
+    m_httpsOnly = request.answeredOverHttps();
     KvGeoMemoryStream* body = request.responseBody();
     cJSON* document = nullptr;
     if (body && body->getSize() > 0) document = cJSON_ParseWithLength(body->getData(), body->getSize());
@@ -136,8 +157,7 @@ bool KvGeoMapProvider::initialize(KvGeoMapType mapType) {
         }
         // May prompt; records in the cache whatever worked.
         KvGeoHTTPRequest probe;
-        probe.setMethod(kHttpGet);
-        probe.setUrl(wideUrl);
+        prepareGet(probe, url, tiles_settings::kMaxTileBytes);
         probe.perform();
     }
     return true;
@@ -147,12 +167,15 @@ const KvGiImageBGRA32* KvGeoMapProvider::logoImage() {
     if (m_logo.pixels) return &m_logo;
     KvMvIntImgServices* services = getMvIntImgServices();
     if (!services || m_logoUri.empty()) return &m_logo;
+    if (m_httpsOnly && !isHttpsUrl(m_logoUri)) return &m_logo;
     KvGeoHTTPRequest request;
-    request.setMethod(kHttpGet);
-    request.setUrl(fromUtf8(m_logoUri));
+    prepareGet(request, m_logoUri, tiles_settings::kMaxLogoBytes);
+    if (m_httpsOnly) request.setHttpsOnly();
     if (!request.perform() || request.state() != kRequestDone || request.responseCode() != 200) return &m_logo;
     KvGeoMemoryStream* body = request.responseBody();
-    KvGiPixlaImage* decoded = services->decode(body->getData(), body->getSize(), kPngFormat);
+    // A logo is a small picture; a huge one is refused from its header, before its pixels.
+    KvGiPixlaImage* decoded = services->decode(body->getData(), body->getSize(), kPngFormat,
+                                               tiles_settings::kMaxLogoPixels, tiles_settings::kMaxLogoPixels);
     if (decoded) {
         padLogoToEvenWidth(decoded);
         KvGiImageBGRA32 converted;

@@ -82,6 +82,8 @@ public:
     const std::vector<std::string>& subdomains() const { return m_subdomains; }
     const std::string& urlTemplate() const { return m_template; }
     int32_t metadataStatus() const { return m_status; }
+    // The metadata came over https: the tiles and the logo it names are taken over https only.
+    bool httpsOnly() const { return m_httpsOnly; }
 
 protected:
     // The next tile server in turn, as one atomic step (workers call tileUrl too); empty when
@@ -101,8 +103,12 @@ protected:
     std::vector<std::string> m_subdomains;
     std::atomic<size_t> m_currentSubdomain{0};
     int32_t m_status = 0;
+    bool m_httpsOnly = false;
     cJSON* m_metadata = nullptr;
 };
+
+// The URL's scheme is https (in any letter case).
+bool isHttpsUrl(const std::string& url);
 
 // Replaces the first occurrence of token; false when there is none.
 bool replaceToken(std::string& text, const std::string& token, const std::string& replacement);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "tiles/tile_disk_cache.h"
+#include "tiles/tile_settings.h"
 
 namespace {
 
@@ -45,7 +46,10 @@ bool detectImageType(const KvGeoMemoryStream* stream, KvGiImageFormat& format) {
 
 uint32_t tileImageBudget(uint32_t imageWidth) {
     const uint64_t side = 2 * uint64_t(imageWidth ? imageWidth : kDefaultTileImageWidth);
-    return side > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(side);
+    // Whatever the metadata claims: a service naming huge tiles must not drive decoding into
+    // gigabytes.
+    const uint64_t ceiling = static_cast<uint64_t>(tiles_settings::kMaxTilePixels);
+    return static_cast<uint32_t>(side < ceiling ? side : ceiling);
 }
 
 bool decodeTileImage(const KvGeoMemoryStream* stream, KvGiImageBGRA32& image, uint32_t maxSide) {

@@ -39,8 +39,8 @@ public:
         KvGeoTileKey key;
         std::string url;
         Completion completion;
-        // The provider's tile image width; an image wider or higher than twice it is refused
-        // before it is decoded. 0: the tile system's 256 pixels.
+        // The provider's tile image width; an image wider or higher than twice it (or than the
+        // tile pixel ceiling) is refused before it is decoded. 0: the tile system's 256 pixels.
         uint32_t imageWidth = 0;
     };
 
@@ -122,7 +122,8 @@ private:
 bool detectImageType(const KvGeoMemoryStream* stream, KvGiImageFormat& format);
 // The tile system's tile width, for a provider that names none.
 constexpr uint32_t kDefaultTileImageWidth = 256;
-// The largest side a tile image of a provider with that image width may have: twice the width.
+// The largest side a tile image of a provider with that image width may have: twice the width,
+// never above the tile pixel ceiling.
 uint32_t tileImageBudget(uint32_t imageWidth);
 // Decodes through the host image services straight into a new pixel array the caller owns
 // (delete[]); an image wider or higher than maxSide fails from its header, before its pixels

@@ -5,12 +5,22 @@
 
 namespace tiles_settings {
 
-uint32_t networkTimeoutMs() {
-    uint32_t value = kDefaultNetworkTimeoutMs;
-    RegistryKey(L"NetworkTimeout").getDword(value);
-    // 0 would mean "wait for ever" to the transfer library.
-    return value ? value : kDefaultNetworkTimeoutMs;
+namespace {
+
+// 0 would mean "wait for ever" to the transfer library, and so would a huge value in practice:
+// both are brought inside the sane range instead of being taken as they stand.
+uint32_t timeoutSetting(const wchar_t* name, uint32_t fallback) {
+    uint32_t value = fallback;
+    RegistryKey(name).getDword(value);
+    if (value == 0) return fallback;
+    return value < kMinTimeoutMs ? kMinTimeoutMs : value > kMaxTimeoutMs ? kMaxTimeoutMs : value;
 }
+
+}  // namespace
+
+uint32_t networkTimeoutMs() { return timeoutSetting(L"NetworkTimeout", kDefaultNetworkTimeoutMs); }
+
+uint32_t providerTimeoutMs() { return timeoutSetting(L"ProviderTimeout", kDefaultProviderTimeoutMs); }
 
 KvString imageryMetadataHost() {
     KvString host;

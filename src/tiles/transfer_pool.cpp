@@ -6,12 +6,14 @@
 
 #include "tiles/curl_options.h"
 #include "tiles/proxy_cache.h"
+#include "tiles/tile_settings.h"
 #include "util/utf8.h"
 
 namespace {
 
 constexpr unsigned kStreamCapacity = 24576;
 constexpr curl_off_t kMaxReceiveBytesPerSecond = 262144;
+constexpr long kReceiveBufferBytes = 4096;
 
 // Only a success or "no such tile" says something about the tile. Anything else (a server error,
 // a rate limit, a refusal, a redirect the pool does not follow) is passing, and its body must not
@@ -22,11 +24,22 @@ void complete(const KvGeoHTTPTransferRequest& request, KvGeoMemoryStream* stream
     if (request.completion) request.completion(stream);
 }
 
+// A kept-alive connection that the service closed while it lay in the cache fails the next
+// request sent on it before any answer comes. That says nothing about the tile.
+bool diedOnReusedConnection(CURL* handle, CURLcode result) {
+    if (result != CURLE_SEND_ERROR && result != CURLE_RECV_ERROR && result != CURLE_GOT_NOTHING) return false;
+    long connects = 1, headerBytes = 1;
+    if (curl_easy_getinfo(handle, CURLINFO_NUM_CONNECTS, &connects) != CURLE_OK ||
+        curl_easy_getinfo(handle, CURLINFO_HEADER_SIZE, &headerBytes) != CURLE_OK)
+        return false;
+    return connects == 0 && headerBytes == 0;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 
-KvGeoHTTPTransfer::KvGeoHTTPTransfer(uint32_t timeoutMs) {
+KvGeoHTTPTransfer::KvGeoHTTPTransfer(uint32_t timeoutMs, uint32_t stallTimeoutMs) {
     m_curl = curl_easy_init();
     m_stream = new (std::nothrow) KvGeoMemoryStream(kStreamCapacity);
     if (!m_curl) return;
@@ -37,9 +50,20 @@ KvGeoHTTPTransfer::KvGeoHTTPTransfer(uint32_t timeoutMs) {
         return;
     }
     curl_easy_setopt(m_curl, CURLOPT_MAX_RECV_SPEED_LARGE, kMaxReceiveBytesPerSecond);
+    // The library reads up to a hundred buffers in one go when the socket has them, then pauses
+    // to keep the receive limit; with its default buffer that pause (over 6 s) would pass for a
+    // stall under a short NetworkTimeout. Tiles are small: a small buffer costs nothing.
+    curl_easy_setopt(m_curl, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
     curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &KvGeoHTTPTransfer::writeCallback);
     curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(m_curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs));
+    // A service that accepts and never answers is given up as soon as the blocking requests
+    // would give it up, not after the whole transfer time-out.
+    curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(stallTimeoutMs));
+    curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>((stallTimeoutMs + 999) / 1000));
+    // An announced length past the cap is refused at once; an endless answer by writeCallback.
+    curl_easy_setopt(m_curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(tiles_settings::kMaxTileBytes));
 }
 
 KvGeoHTTPTransfer::~KvGeoHTTPTransfer() {
@@ -54,6 +78,8 @@ bool KvGeoHTTPTransfer::prepare(int64_t id, const KvGeoHTTPTransferRequest& requ
     m_stream->reset();
     if (curl_easy_setopt(m_curl, CURLOPT_URL, request.url.c_str()) != CURLE_OK) return false;
     curl_easy_setopt(m_curl, CURLOPT_PRIVATE, this);
+    // Reset on every use: the handle is reused for requests that do not want it.
+    curl_easy_setopt(m_curl, CURLOPT_FRESH_CONNECT, request.freshConnection ? 1L : 0L);
 
     ProxyAddress proxy;
     KvGeoProxyCache* cache = KvGeoProxyCache::get();
@@ -75,15 +101,28 @@ size_t KvGeoHTTPTransfer::writeCallback(char* bytes, size_t size, size_t count, 
     const size_t total = size * count;
     if (total == 0) return 0;
     if (!transfer || !transfer->m_stream || total > 0xffffffffu) return 0;
+    // Past the tile cap the transfer fails: an endless answer must not take the memory it likes.
+    const size_t held = transfer->m_stream->getSize();
+    if (held > tiles_settings::kMaxTileBytes || total > tiles_settings::kMaxTileBytes - held) return 0;
     // Answering less than total ends the transfer with an error: a body cut short must not
     // pass for the whole tile.
     const unsigned appended = transfer->m_stream->appendData(bytes, static_cast<unsigned>(total));
     return appended == total ? total : 0;
 }
 
+void KvGeoHTTPTransfer::shrink() {
+    if (!m_stream || m_stream->getCapacity() <= kStreamCapacity) return;
+    auto* fresh = new (std::nothrow) KvGeoMemoryStream(kStreamCapacity);
+    if (!fresh) return;
+    delete m_stream;
+    m_stream = fresh;
+}
+
 // ---------------------------------------------------------------------------------------------
 
-KvGeoHTTPTransferPool::KvGeoHTTPTransferPool(const KvGeoHTTPTransferLimits& limits) : m_limits(limits) {}
+KvGeoHTTPTransferPool::KvGeoHTTPTransferPool(const KvGeoHTTPTransferLimits& limits)
+    : m_limits(limits),
+      m_stallTimeoutMs(limits.stallTimeoutMs ? limits.stallTimeoutMs : tiles_settings::networkTimeoutMs()) {}
 
 KvGeoHTTPTransferPool::~KvGeoHTTPTransferPool() {
     releaseHandles();
@@ -209,7 +248,7 @@ size_t KvGeoHTTPTransferPool::startQueued() {
                 transfer = std::move(m_idle.back());
                 m_idle.pop_back();
             } else {
-                transfer.reset(new (std::nothrow) KvGeoHTTPTransfer(m_limits.transferTimeoutMs));
+                transfer.reset(new (std::nothrow) KvGeoHTTPTransfer(m_limits.transferTimeoutMs, m_stallTimeoutMs));
             }
             if (transfer && transfer->prepare(id, request) &&
                 curl_multi_add_handle(m_multi, transfer->handle()) == CURLM_OK) {
@@ -247,6 +286,10 @@ size_t KvGeoHTTPTransferPool::processCompletions() {
         const KvGeoHTTPTransferRequest& request = transfer->request();
         if (result == CURLE_OK && isTileAnswer(status)) {
             complete(request, transfer->stream());
+        } else if (!request.freshConnection && diedOnReusedConnection(handle, result)) {
+            KvGeoHTTPTransferRequest again = request;
+            again.freshConnection = true;
+            requeue(transfer->id(), again);
         } else if (result == CURLE_RECV_ERROR && request.retries < 1) {
             KvGeoHTTPTransferRequest again = request;
             again.retries += 1;
@@ -254,8 +297,10 @@ size_t KvGeoHTTPTransferPool::processCompletions() {
         } else {
             complete(request, nullptr);
         }
-        if (removed)
+        if (removed) {
+            transfer->shrink();
             m_idle.push_back(std::move(transfer));
+        }
     }
     return handled;
 }
@@ -295,8 +340,10 @@ void KvGeoHTTPTransferPool::failQueued() {
 }
 
 void KvGeoHTTPTransferPool::detach(std::unique_ptr<KvGeoHTTPTransfer> transfer) {
-    if (m_multi && curl_multi_remove_handle(m_multi, transfer->handle()) == CURLM_OK)
+    if (m_multi && curl_multi_remove_handle(m_multi, transfer->handle()) == CURLM_OK) {
+        transfer->shrink();
         m_idle.push_back(std::move(transfer));
+    }
 }
 
 void KvGeoHTTPTransferPool::releaseHandles() {

@@ -7,6 +7,11 @@
 // Every request either completes exactly once (body or null), is cancelled by its owner, or is
 // dropped with the pool at stop. Only a 2xx or 404 answer delivers its body; any other status
 // (a server error, 429, a refusal, a redirect, which the pool does not follow) is a failure.
+//
+// A transfer fails when connecting takes longer than the NetworkTimeout setting, when no byte
+// arrives for that long, when it runs past the transfer time-out, or when its answer grows past
+// the tile size cap. One that fails on a reused connection before any answer arrived (the
+// service closed it meanwhile) is tried once more on a fresh connection.
 
 #include <curl/curl.h>
 
@@ -28,6 +33,8 @@ struct KvGeoHTTPTransferRequest {
     std::function<void(KvGeoMemoryStream*)> completion;
     // Retries already made; 0 for a new request.
     int32_t retries = 0;
+    // Set for the one retry of a request whose reused connection had gone dead.
+    bool freshConnection = false;
 };
 
 struct KvGeoHTTPTransferLimits {
@@ -38,18 +45,24 @@ struct KvGeoHTTPTransferLimits {
     uint32_t idleReleaseMs = kDefaultIdleReleaseMs;
     // The library ends a transfer that takes longer.
     uint32_t transferTimeoutMs = kDefaultTransferTimeoutMs;
+    // Connect time-out and stall limit (no byte for this long); 0: the NetworkTimeout setting,
+    // read when the pool is made.
+    uint32_t stallTimeoutMs = 0;
 };
 
 // One reusable transfer: an easy handle and its response stream.
 class KvGeoHTTPTransfer {
 public:
-    explicit KvGeoHTTPTransfer(uint32_t timeoutMs);
+    KvGeoHTTPTransfer(uint32_t timeoutMs, uint32_t stallTimeoutMs);
     ~KvGeoHTTPTransfer();
     KvGeoHTTPTransfer(const KvGeoHTTPTransfer&) = delete;
     KvGeoHTTPTransfer& operator=(const KvGeoHTTPTransfer&) = delete;
 
     bool isUsable() const { return m_curl && m_stream && m_stream->getData(); }
     bool prepare(int64_t id, const KvGeoHTTPTransferRequest& request);
+    // A stream that an answer grew past its first capacity is given back for a new one, so an
+    // idle transfer holds no more than that.
+    void shrink();
     static size_t writeCallback(char* bytes, size_t size, size_t count, void* transfer);
 
     CURL* handle() const { return m_curl; }
@@ -102,6 +115,7 @@ private:
     void releaseHandles();
 
     const KvGeoHTTPTransferLimits m_limits;
+    const uint32_t m_stallTimeoutMs;
     std::mutex m_lock;
     KvGeoAutoResetEvent m_event;
     std::map<int64_t, KvGeoHTTPTransferRequest> m_queue;

@@ -4,6 +4,7 @@
 // the logo band and the attribution texts land where the level, the logo and the map type put
 // them.
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -144,6 +145,22 @@ TEST_F(CaptureTest, AFailedTileAnswersThreeAndLeavesTheObjectAsItWas) {
     EXPECT_TRUE(meters[0].started);
     EXPECT_TRUE(meters[0].stopped);
     EXPECT_TRUE(meters[0].deleted);
+}
+
+TEST_F(CaptureTest, ATileServiceThatHoldsItsAnswerEndsTheCaptureAtTheStallLimit) {
+    ASSERT_FALSE(locate(kLongitude, kLatitude).isNull());
+    const KvArray<KvGePoint3d> block = tileBlock(kLatitude, kLongitude, 18, 2, 2);
+    ASSERT_EQ(capture(block, 18), kCaptureOk);
+    const std::vector<std::string> keys = tileRequests();
+    ASSERT_EQ(keys.size(), 4u);
+
+    tilepipeline::setSetting(L"NetworkTimeout", 1000u);
+    tileAnswer(keys[2], testsupport::Answer(200, "").withDelay(60000));
+    destroyTileDiskCache();
+    const auto began = std::chrono::steady_clock::now();
+    // The transfer's stall limit ends the wait with the failure, not the wait's own minute.
+    EXPECT_EQ(capture(block, 18), kCaptureImagesMissing);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(30));
 }
 
 TEST_F(CaptureTest, AnImageLargerThanTheHostsImagesAnswersFive) {

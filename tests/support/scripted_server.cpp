@@ -89,15 +89,20 @@ void ScriptedHttpsServer::serve(int client) {
         finish(false);
         return;
     }
-    std::string request;
     char buffer[4096];
-    while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
-        const int n = SSL_read(ssl, buffer, sizeof buffer);
-        if (n <= 0) {
-            finish(false);
-            return;
+    // Reads one request head; false when the client went away (or the server stops).
+    auto readHead = [&](std::string& request) {
+        while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
+            const int n = SSL_read(ssl, buffer, sizeof buffer);
+            if (n <= 0) return false;
+            request.append(buffer, static_cast<size_t>(n));
         }
-        request.append(buffer, static_cast<size_t>(n));
+        return true;
+    };
+    std::string request;
+    if (!readHead(request)) {
+        finish(false);
+        return;
     }
     const size_t start = request.find(' ') + 1;
     std::string path = request.substr(start, request.find(' ', start) - start);
@@ -108,9 +113,19 @@ void ScriptedHttpsServer::serve(int client) {
         n = ++m_hits[path];
     }
     const ScriptedAnswer a = m_script(path, n);
-    const std::string head = "HTTP/1.1 " + std::to_string(a.status) + " Scripted\r\nContent-Type: application/octet-stream\r\n" +
-                             "Content-Length: " + std::to_string(a.body.size()) + "\r\nConnection: close\r\n\r\n";
+    std::string head = "HTTP/1.1 " + std::to_string(a.status) + " Scripted\r\nContent-Type: application/octet-stream\r\n";
+    if (!a.endless) head += "Content-Length: " + std::to_string(a.body.size()) + "\r\n";
+    head += a.keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
     SSL_write(ssl, head.data(), static_cast<int>(head.size()));
+    if (a.endless) {
+        const std::string piece = a.body.empty() ? std::string(16384, 'e') : a.body;
+        while (!m_stop && SSL_write(ssl, piece.data(), static_cast<int>(piece.size())) > 0) {
+            m_endlessBytes += static_cast<long long>(piece.size());
+            if (a.chunkPauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(a.chunkPauseMs));
+        }
+        finish(true);
+        return;
+    }
     const size_t total = a.resetAfter >= 0 && size_t(a.resetAfter) < a.body.size() ? size_t(a.resetAfter) : a.body.size();
     const size_t chunk = a.chunkBytes ? a.chunkBytes : (total ? total : 1);
     size_t sent = 0;
@@ -124,6 +139,20 @@ void ScriptedHttpsServer::serve(int client) {
     if (a.resetAfter >= 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     // An answer cut short by the client or by the server's end was not answered.
     if (sent == total) ++m_answered;
+    if (a.keepAlive && sent == total && a.resetAfter < 0) {
+        // Held open until a request comes on it (or the client or the server ends it).
+        std::string next;
+        bool arrived = false;
+        while (!m_stop) {
+            pollfd p{client, POLLIN, 0};
+            if (SSL_pending(ssl) == 0 && ::poll(&p, 1, 20) <= 0) continue;
+            arrived = readHead(next);
+            break;
+        }
+        if (arrived) ++m_dropped;
+        finish(true);
+        return;
+    }
     finish(a.resetAfter >= 0);
 }
 

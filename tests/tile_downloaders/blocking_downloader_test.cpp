@@ -1,5 +1,7 @@
 #include "tiles/blocking_downloader.h"
 
+#include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -92,6 +94,38 @@ TEST_F(BlockingDownloaderTest, ATileThatNeverAnswersEndsTheDownloadAfterTheWaitT
     tilepipeline::waitUntil([] { return tileDiskCache()->contains(aerial("0231")); }, 500);
     m_manager.reset();
     EXPECT_FALSE(tileDiskCache()->contains(aerial("0231")));
+}
+
+TEST_F(BlockingDownloaderTest, ATileServiceThatNeverAnswersEndsTheWaitWithAFailureAtTheStallLimit) {
+    tilepipeline::setSetting(L"NetworkTimeout", 1000u);
+    std::unique_ptr<KvGeoTileDownloadManager> manager(createTileDownloadManager());
+    // Accepts and never answers, not even the TLS handshake; and one that answers the
+    // handshake but holds the tile.
+    testsupport::SilentServer silent;
+    struct SilentProvider : KvGeoUrlProvider {
+        int port = 0;
+        std::string tileUrl(const KvGeoTileKey& key) override {
+            return "https://127.0.0.1:" + std::to_string(port) + pathOf(key.quadKey);
+        }
+    } silentProvider;
+    silentProvider.port = silent.port();
+    tile("0213", tilepipeline::answer(200, tilepipeline::jfifJpeg(), "image/jpeg").withDelay(60000));
+
+    struct Case {
+        KvGeoUrlProvider* provider;
+        std::string quadKey;
+    } cases[] = {{&silentProvider, "0210"}, {&m_provider, "0213"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.quadKey);
+        KvGeoBlockingDownloader downloader(manager.get(), nullptr);
+        const auto began = std::chrono::steady_clock::now();
+        EXPECT_TRUE(downloader.download(keys({c.quadKey}), c.provider).empty());
+        // The transfer's failure ends the wait, long before the wait's own time-out.
+        EXPECT_TRUE(downloader.failed());
+        EXPECT_FALSE(downloader.timedOut());
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(30));
+    }
+    EXPECT_GE(silent.accepted(), 1);
 }
 
 }  // namespace

@@ -171,6 +171,11 @@ TEST_F(TileFetcherTest, ImagesDecodeOnlyWithinTwiceTheProvidersImageWidth) {
         {"2", 128, tilepipeline::patternPng(256, 256), Fetcher::kTaskOk},
         {"3", 128, tilepipeline::patternPng(257, 4), Fetcher::kTaskUndecodable},
         {"10", 0, jpegClaiming(8192), Fetcher::kTaskUndecodable},
+        // Metadata claiming huge tiles moves no budget past the tile pixel ceiling.
+        {"12", 4096, tilepipeline::patternPng(1024, 2), Fetcher::kTaskOk},
+        {"13", 4096, tilepipeline::patternPng(1025, 2), Fetcher::kTaskUndecodable},
+        {"22", 4096, tilepipeline::patternPng(2, 2048), Fetcher::kTaskUndecodable},
+        {"11", 4096, jpegClaiming(8192), Fetcher::kTaskUndecodable},
     };
     resetPeak();
     const long before = peakKb();

@@ -1,5 +1,6 @@
 #include "tiles/transfer_pool.h"
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <set>
@@ -9,6 +10,7 @@
 
 #include "support/scripted_server.h"
 #include "tiles/proxy_cache.h"
+#include "tiles/tile_settings.h"
 #include "support/tile_pipeline_env.h"
 
 namespace {
@@ -243,6 +245,77 @@ TEST_F(TransferPoolTest, RequestsAfterTheIdleReleaseStillWork) {
     ASSERT_TRUE(waitUntil([&] { return m_outcomes.total() == 2; }));
     EXPECT_EQ(m_outcomes.of(1)[0], "first");
     EXPECT_EQ(m_outcomes.of(2)[0], "second");
+}
+
+TEST_F(TransferPoolTest, SilentEndlessAndOversizedAnswersFailWithinTheStallLimit) {
+    tilepipeline::setSetting(L"NetworkTimeout", 1000u);
+    // Accepts and never answers, not even the TLS handshake.
+    testsupport::SilentServer silent;
+    // Completes the handshake, then holds the answer far past the stall limit.
+    m_server.answer("/held", tilepipeline::answer(200, "late").withDelay(60000));
+    // Sends without end and without a length; announces more than a tile may be.
+    testsupport::ScriptedHttpsServer scripted([](const std::string& path, int) {
+        testsupport::ScriptedAnswer a;
+        if (path == "/endless") a.endless = true;
+        if (path == "/announced") a.body = std::string(tiles_settings::kMaxTileBytes + 1, 'a');
+        if (path == "/whole") a.body = std::string(tiles_settings::kMaxTileBytes, 'w');
+        return a;
+    });
+    const auto began = std::chrono::steady_clock::now();
+    start();
+    request(1, "https://127.0.0.1:" + std::to_string(silent.port()) + "/t");
+    request(2, m_server.url("/held"));
+    request(3, scripted.url("/endless"));
+    request(4, scripted.url("/announced"));
+    request(5, scripted.url("/whole"));
+    // Far below the transfer time-out of ten minutes.
+    ASSERT_TRUE(waitUntil([&] { return m_outcomes.total() == 5; }, 60000));
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(60));
+    for (int64_t id : {1, 2, 3, 4})
+        EXPECT_EQ(m_outcomes.of(id), (std::vector<std::optional<std::string>>{std::nullopt})) << id;
+    const auto whole = m_outcomes.of(5);
+    ASSERT_EQ(whole.size(), 1u);
+    EXPECT_TRUE(whole[0] && whole[0]->size() == tiles_settings::kMaxTileBytes) << "a tile of exactly the cap passes";
+    // The endless answer was cut at the cap, not read for as long as it lasted.
+    EXPECT_LT(scripted.endlessBytes(), 64ll * 1024 * 1024);
+    EXPECT_GE(silent.accepted(), 1);
+}
+
+TEST_F(TransferPoolTest, ARequestOnAConnectionTheServiceDroppedIsSentAgainOnAFreshOne) {
+    // Every connection is kept alive after its answer and reset when the next request comes
+    // on it, as when the service closes idle connections just as the client reuses them.
+    testsupport::ScriptedHttpsServer server([](const std::string& path, int) {
+        testsupport::ScriptedAnswer a;
+        a.body = "tile " + path;
+        a.keepAlive = true;
+        return a;
+    });
+    start();
+    // Many connections in the cache, all of them dead to the service once answered.
+    constexpr int kFirst = 40;
+    for (int64_t id = 1; id <= kFirst; ++id) request(id, server.url("/first/" + std::to_string(id)));
+    ASSERT_TRUE(waitUntil([&] { return m_outcomes.total() == kFirst; }));
+    for (int64_t id = 1; id <= kFirst; ++id) ASSERT_TRUE(m_outcomes.of(id)[0].has_value()) << id;
+    for (int64_t id = 101; id <= 102; ++id) request(id, server.url("/again/" + std::to_string(id)));
+    ASSERT_TRUE(waitUntil([&] { return m_outcomes.total() == kFirst + 2; }));
+    finish();
+    for (int64_t id = 101; id <= 102; ++id) {
+        const auto calls = m_outcomes.of(id);
+        ASSERT_EQ(calls.size(), 1u) << id;
+        EXPECT_EQ(calls[0], "tile /again/" + std::to_string(id)) << id;
+    }
+    EXPECT_GE(server.dropped(), 1) << "the reused connections were met with resets";
+}
+
+TEST(TransferPoolBuffer, ATransferGivesAGrownBufferBack) {
+    KvGeoHTTPTransfer transfer(1000, 1000);
+    ASSERT_TRUE(transfer.isUsable());
+    const unsigned first = transfer.stream()->getCapacity();
+    const std::string tile(3 * 1024 * 1024, 't');
+    ASSERT_EQ(transfer.stream()->appendData(tile.data(), static_cast<unsigned>(tile.size())), tile.size());
+    transfer.shrink();
+    EXPECT_EQ(transfer.stream()->getCapacity(), first);
+    EXPECT_EQ(transfer.stream()->getSize(), 0u);
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // The blocking HTTP request against real loopback servers: bodies and statuses, refused
 // authorities, protocols, time-outs, broken transfers.
 
+#include <chrono>
 #include <string>
 
+#include "support/scripted_server.h"
 #include "tile_test_env.h"
 #include "tiles/http_request.h"
+#include "tiles/tile_settings.h"
 
 using namespace tiletest;
 using testsupport::Answer;
@@ -160,6 +163,59 @@ TEST_F(HttpRequestTest, ABodyCutShortIsAFailure) {
     EXPECT_FALSE(get(r, server.url("/cut")));
     EXPECT_EQ(r.state(), kRequestFailed);
     EXPECT_EQ(server.hits("/cut"), 1);
+}
+
+TEST_F(HttpRequestTest, TimeOutSettingsAreTakenInsideASaneRange) {
+    // 0xFFFFFFFF ms must not mean "for ever" against a service that accepts and never answers.
+    struct Case {
+        uint32_t stored;
+        uint32_t network, provider;
+    } cases[] = {
+        {0, 16000, 8000}, {1, 1000, 1000}, {300, 1000, 1000}, {5000, 5000, 5000}, {120000, 120000, 120000},
+        {120001, 120000, 120000}, {4294967295u, 120000, 120000},
+    };
+    EXPECT_EQ(tiles_settings::networkTimeoutMs(), 16000u);
+    EXPECT_EQ(tiles_settings::providerTimeoutMs(), 8000u);
+    for (const Case& c : cases) {
+        setSetting(L"NetworkTimeout", c.stored);
+        setSetting(L"ProviderTimeout", c.stored);
+        EXPECT_EQ(tiles_settings::networkTimeoutMs(), c.network) << c.stored;
+        EXPECT_EQ(tiles_settings::providerTimeoutMs(), c.provider) << c.stored;
+    }
+}
+
+TEST_F(HttpRequestTest, ADeadlineEndsATrickleAndACapEndsAnEndlessBody) {
+    testsupport::ScriptedHttpsServer server([](const std::string& path, int) {
+        testsupport::ScriptedAnswer a;
+        a.body = std::string(400, 't');
+        if (path == "/trickle") {
+            a.chunkBytes = 1;
+            a.chunkPauseMs = 500;
+        }
+        if (path == "/endless") a.endless = true;
+        return a;
+    });
+    const auto began = std::chrono::steady_clock::now();
+    KvGeoHTTPRequest trickle;
+    ASSERT_TRUE(trickle.setTimeout(1500));
+    EXPECT_FALSE(get(trickle, server.url("/trickle")));
+    EXPECT_EQ(trickle.state(), kRequestFailed);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(30));
+
+    KvGeoHTTPRequest endless;
+    ASSERT_TRUE(endless.setMaxBodyBytes(1 << 20));
+    EXPECT_FALSE(get(endless, server.url("/endless")));
+    EXPECT_LE(endless.responseBody()->getSize(), 1u << 20);
+    EXPECT_LT(server.endlessBytes(), 64ll * 1024 * 1024);
+
+    // Announced past the cap; exactly at it.
+    KvGeoHTTPRequest announced, exact;
+    ASSERT_TRUE(announced.setMaxBodyBytes(399));
+    EXPECT_FALSE(get(announced, server.url("/big")));
+    ASSERT_TRUE(exact.setMaxBodyBytes(400));
+    EXPECT_TRUE(get(exact, server.url("/big"))) << exact.errorText();
+    EXPECT_EQ(bodyOf(exact), std::string(400, 't'));
+    EXPECT_TRUE(exact.answeredOverHttps());
 }
 
 TEST(HttpRequestWrite, MissingPartsStopTheTransfer) {

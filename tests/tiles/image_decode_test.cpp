@@ -111,6 +111,13 @@ TEST(ImageDecodeBGRA32, RefusesFromTheHeaderWhatExceedsTheLimits) {
     KvGiImageBGRA32 out;
     EXPECT_FALSE(services->decodeBGRA32(jpeg.data(), jpeg.size() / 2, kGiFormatJpeg, 100, 100, out));
     EXPECT_EQ(out.pixels, nullptr);
+    // Nor does the failure stay with the thread: its next JPEGs decode, either way in.
+    EXPECT_TRUE(services->decodeBGRA32(jpeg.data(), jpeg.size(), kGiFormatJpeg, 100, 100, out));
+    delete[] out.pixels;
+    out = {};
+    KvGiPixlaImage* again = services->decode(jpeg.data(), jpeg.size(), kGiFormatJpeg);
+    EXPECT_NE(again, nullptr);
+    services->freeImage(again);
     EXPECT_FALSE(services->decodeBGRA32(nullptr, 10, kGiFormatPng, 100, 100, out));
 }
 

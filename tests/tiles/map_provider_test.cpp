@@ -4,6 +4,7 @@
 
 #include <cairo.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -14,6 +15,8 @@
 #include "tiles/http_request.h"
 #include "tiles/imagery_map_provider.h"
 #include "tiles/map_provider_registry.h"
+#include "tiles/tile_settings.h"
+#include "support/scripted_server.h"
 
 using namespace tiletest;
 using testsupport::Answer;
@@ -302,6 +305,87 @@ TEST_F(MapProviderTest, LogoIsPaddedToAnEvenWidthAndRetriedUntilItArrives) {
     }
     EXPECT_EQ(p->logoImage(), logo);
     EXPECT_EQ(m_server.hits("/logo.png"), 3);  // not fetched again once it arrived
+}
+
+TEST_F(MapProviderTest, TricklingEndlessAndOversizedMetadataFailLikeADeadService) {
+    const std::string document =
+        metadata(m_server.url(""), m_server.url("/tiles/{subdomain}/{quadkey}.jpeg"), R"(["a"])");
+    // Aerial trickles 2 bytes a second (never a stall, never an end); Road never ends; Hybrid is
+    // good metadata padded past the metadata cap.
+    testsupport::ScriptedHttpsServer service([&](const std::string& path, int) {
+        testsupport::ScriptedAnswer a;
+        a.body = document;
+        if (path.find("/Aerial") != std::string::npos) {
+            a.chunkBytes = 1;
+            a.chunkPauseMs = 500;
+        } else if (path.find("/Road") != std::string::npos) {
+            a.endless = true;
+            a.body = std::string(16384, '[');
+        } else {
+            a.body.insert(1, tiles_settings::kMaxMetadataBytes, ' ');
+        }
+        return a;
+    });
+    setSetting(L"ImageryMetadataHost", fromUtf8("127.0.0.1:" + std::to_string(service.port())));
+
+    setSetting(L"ProviderTimeout", 1500u);
+    auto began = std::chrono::steady_clock::now();
+    EXPECT_EQ(provider(kAerial), nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(30)) << "the deadline ended the trickle";
+    EXPECT_EQ(service.hits("/REST/v1/Imagery/Metadata/Aerial"), 1);
+
+    platform::registryDeleteValue(platform::RegistryHive::kMachine, kvHostProductRegistryKey(), L"ProviderTimeout");
+    began = std::chrono::steady_clock::now();
+    EXPECT_EQ(provider(kRoad), nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(30));
+    EXPECT_LT(service.endlessBytes(), 64ll * 1024 * 1024) << "cut at the metadata cap, not read for seconds";
+    EXPECT_EQ(provider(kHybrid), nullptr);
+    // Failures are not remembered: the next call asks again.
+    EXPECT_EQ(provider(kHybrid), nullptr);
+    EXPECT_EQ(service.hits("/REST/v1/Imagery/Metadata/AerialWithLabels"), 2);
+}
+
+TEST_F(MapProviderTest, ATricklingHugeOrCleartextLogoIsRefused) {
+    testsupport::ScriptedHttpsServer logos([](const std::string& path, int) {
+        testsupport::ScriptedAnswer a;
+        a.body = makePng(2 * tiles_settings::kMaxLogoPixels, 2);
+        if (path == "/slow/logo.png") {
+            a.body = makePng(92, 5);
+            a.chunkBytes = 1;
+            a.chunkPauseMs = 500;
+        }
+        return a;
+    });
+    testsupport::HttpsTestServer plain({nullptr, 4, true, false});
+    plain.setHandler([](const testsupport::SeenRequest&) { return Answer(200, makePng(92, 5), "image/png"); });
+    std::string origin;
+    m_server.setHandler([&](const testsupport::SeenRequest& r) {
+        if (r.path.rfind("/REST/", 0) != 0) return Answer(404, "");
+        return Answer(200, metadata(origin, origin + "/tiles/{subdomain}/{quadkey}.jpeg", R"(["a","b"])"));
+    });
+    setSetting(L"ProviderTimeout", 1500u);
+
+    origin = logos.url("/slow");
+    KvGeoMapProvider* slow = provider(kAerial, 0);
+    ASSERT_NE(slow, nullptr);
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_EQ(slow->logoImage()->pixels, nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(30)) << "the deadline ended the trickle";
+
+    origin = logos.url("/huge");
+    KvGeoMapProvider* huge = provider(kAerial, 1);
+    ASSERT_NE(huge, nullptr);
+    EXPECT_EQ(huge->logoImage()->pixels, nullptr);
+    EXPECT_EQ(logos.hits("/huge/logo.png"), 1);
+
+    // Metadata that came over https names cleartext tiles and logo: neither is taken.
+    origin = plain.url("");
+    KvGeoMapProvider* cleartext = provider(kAerial, 2);
+    ASSERT_NE(cleartext, nullptr);
+    EXPECT_TRUE(cleartext->httpsOnly());
+    EXPECT_EQ(cleartext->tileUrl(KvGeoTileKey(kAerial, KvGeoQuadKey("0123"))), "");
+    EXPECT_EQ(cleartext->logoImage()->pixels, nullptr);
+    EXPECT_EQ(plain.totalHits(), 0);
 }
 
 TEST(ImageServices, CorruptAndOversizedInputFailsCleanly) {

@@ -55,6 +55,9 @@ public:
 
     // Null for corrupt, truncated, unsupported or oversized input. Free with freeImage.
     KvGiPixlaImage* decode(const void* bytes, size_t size, int format) const;
+    // The same, but an image wider than maxWidth or higher than maxHeight is refused from its
+    // header, before any pixel memory is taken.
+    KvGiPixlaImage* decode(const void* bytes, size_t size, int format, uint32_t maxWidth, uint32_t maxHeight) const;
     // Decodes straight into a new BGRA32 pixel array that out takes (the caller frees it with
     // delete[]; gray and RGB pixels get alpha 255), with no host image in between. An image
     // wider than maxWidth or higher than maxHeight (or above kMaxDimension) is refused from its
