@@ -36,7 +36,7 @@ public:
     static constexpr unsigned kPageNotShownString = 2603;
     static constexpr uint32_t kDefaultNetworkTimeoutMs = 16000;
     // How long a page that was asked to close may take to answer.
-    static constexpr int kCloseAnswerTimeoutMs = 3000;
+    static constexpr int kCloseAnswerTimeoutMs = 5000;
     static const wchar_t* runtimeClassName() { return L"KvGeoLocationMapDlg"; }
 
     // The dialog, made on first use.
