@@ -49,6 +49,13 @@
     tilesLoading: false,
     mapStart: Promise.resolve(),
     queue: Promise.resolve(),
+    // Counts the dialog's runs on this page and the closes asked for: an OK still waiting for
+    // the queue when either moves on belongs to nobody and is dropped. Once a close is asked
+    // for, OK waits for the next run.
+    run: 0,
+    closing: false,
+    zones: [],
+    zoneChosen: false,
   };
 
   // Steps that report to the host run one after the other, so OK sees the last report.
@@ -206,7 +213,7 @@
       pin = L.marker(where, { icon: pinIcon, draggable: true, keyboard: false, title: "Location" }).addTo(map);
       pin.on("dragend", () => {
         const p = pin.getLatLng().wrap();
-        placeAt(p.lat, p.lng, false);
+        placeChosen(p.lat, p.lng, false);
       });
     } else {
       pin.setLatLng(where);
@@ -312,7 +319,7 @@
     if (lat === null || lon === null) return;
     if (lat === state.lat && lon === state.lon) return;
     // Queued behind this step, not awaited by it.
-    placeAt(lat, lon, true, true);
+    placeChosen(lat, lon, true, true);
   }
 
   async function elevationTyped() {
@@ -336,6 +343,7 @@
 
   async function loadTimeZones() {
     const r = await call("getTimeZones", {});
+    state.zones = r.alltimezones || [];
     ui.timezone.innerHTML = "";
     (r.alltimezones || []).forEach((z) => ui.timezone.appendChild(new Option(z.desc, String(z.timezone))));
     selectTimeZone();
@@ -344,6 +352,23 @@
   function selectTimeZone() {
     const code = state.query.timezone;
     if (code !== undefined && [...ui.timezone.options].some((o) => o.value === code)) ui.timezone.value = code;
+  }
+
+  // The zone the host gives a longitude: its hour band is longitude / 15 rounded half away
+  // from zero, and the first zone of the host's list whose whole hours are that band is it.
+  function zoneForLongitude(lon) {
+    const band = lon > 0 ? Math.trunc((lon + 7.5) / 15) : Math.trunc((7.5 - lon) / -15);
+    const zone = state.zones.find((z) => Math.trunc(z.offset) === band);
+    return zone ? String(zone.timezone) : null;
+  }
+
+  // A place the user chose: unless a time zone was chosen in this run, the place's own.
+  function placeChosen(lat, lon, pan, fromFields) {
+    if (!state.zoneChosen) {
+      const code = zoneForLongitude(lon);
+      if (code !== null && [...ui.timezone.options].some((o) => o.value === code)) ui.timezone.value = code;
+    }
+    return placeAt(lat, lon, pan, fromFields);
   }
 
   async function unitChosen() {
@@ -355,6 +380,9 @@
 
   function applyQuery(query, refresh) {
     state.query = query;
+    state.run++;
+    state.closing = false;
+    state.zoneChosen = false;
     state.csId = query.curCSId || "";
     const lat = numberOf(query.lat), lon = numberOf(query.long);
     const elevation = numberOf(query.elevation);
@@ -384,9 +412,13 @@
   // ---- buttons ----
 
   async function accept() {
+    if (state.closing) return;
     ui.ok.disabled = true;
+    const run = state.run;
     try {
       await state.queue;
+      // Closed (or shown again for another run) meanwhile: this OK is nobody's any more.
+      if (run !== state.run) return;
       const b = map.getBounds();
       const nw = b.getNorthWest().wrap(), se = b.getSouthEast().wrap();
       await call("geoLocationMapDlgInvokeOk", {
@@ -401,11 +433,15 @@
     }
   }
 
-  function cancel() { return call("geoLocationMapDlgInvokeCancel").catch(() => {}); }
+  function cancel() {
+    state.run++;
+    state.closing = true;
+    return call("geoLocationMapDlgInvokeCancel").catch(() => { state.closing = false; });
+  }
 
   map.on("click", (event) => {
     const p = event.latlng.wrap();
-    placeAt(p.lat, p.lng, false);
+    placeChosen(p.lat, p.lng, false);
   });
   document.querySelectorAll(".map-type").forEach((b) => b.addEventListener("click", () => showMapType(b.dataset.type)));
   ui.latitude.addEventListener("change", () => enqueue(coordinatesTyped));
@@ -419,6 +455,7 @@
     enqueue(report);
   });
   ui.unit.addEventListener("change", () => enqueue(unitChosen));
+  ui.timezone.addEventListener("change", () => { state.zoneChosen = true; });
   ui.useMap.addEventListener("click", async () => {
     ui.useMap.disabled = true;
     try {

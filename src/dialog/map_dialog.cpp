@@ -2,12 +2,12 @@
 
 #include <cjson/cJSON.h>
 
-#include <cstdio>
-#include <cwchar>
+#include <chrono>
 
 #include "draxel/db.h"
 #include "draxel/geo_cs.h"
 #include "util/module_strings.h"
+#include "util/number_text.h"
 #include "util/open_url.h"
 #include "util/registry_key.h"
 #include "util/time_zones.h"
@@ -48,12 +48,6 @@ std::string percentEncode(const std::string& text, bool keepSlash) {
 }
 
 std::wstring encodedValue(const KvString& value) { return fromUtf8(percentEncode(toUtf8(value), false)); }
-
-std::wstring format(const wchar_t* fmt, double value) {
-    wchar_t buf[64];
-    std::swprintf(buf, 64, fmt, value);
-    return buf;
-}
 
 // The address of a file path: false for a path that is not absolute or does not fit.
 bool fileUrlOfPath(const KvString& path, std::string& url) {
@@ -114,6 +108,7 @@ void deleteMapDialog() { KvGeoLocationMapDlg::destroyInstance(); }
 KvGeoLocationMapDlg::KvGeoLocationMapDlg() = default;
 
 KvGeoLocationMapDlg::~KvGeoLocationMapDlg() {
+    stopCloseWait();
     g_activeDialogWindow = nullptr;
     m_browser.reset();
 }
@@ -149,9 +144,10 @@ std::wstring KvGeoLocationMapDlg::queryString() const {
     q += L"&force_offline=" + std::wstring(m_record.onlineMapsUsable ? L"0" : L"1");
     if (m_record.fromFile || m_record.hasGeoData) {
         q += L"&fromKML=" + std::wstring(m_record.fromFile ? L"1" : L"0");
-        q += L"&long=" + encodedValue(format(L"%f", m_record.signedLongitude()));
-        q += L"&lat=" + encodedValue(format(L"%f", m_record.signedLatitude()));
-        q += L"&elevation=" + encodedValue(format(L"%f", m_record.elevation));
+        // Round-trip text: whatever the record holds comes to the page whole and as it is.
+        q += L"&long=" + encodedValue(numberToWide(m_record.signedLongitude()));
+        q += L"&lat=" + encodedValue(numberToWide(m_record.signedLatitude()));
+        q += L"&elevation=" + encodedValue(numberToWide(m_record.elevation));
         if (!m_record.coordinateSystemId.empty()) {
             KvDbGeoCoordinateSystem* cs = nullptr;
             if (KvDbGeoCoordinateSystem::create(m_record.coordinateSystemId, cs) == Drxl::eOk && cs) {
@@ -192,6 +188,7 @@ void KvGeoLocationMapDlg::setUpPage() {
     if (!m_browser) {
         if (Morvane::BrowserComponents::BrowserProxy* factory = kvedGetBrowserProxy()) {
             m_browser.reset(factory->createBrowserWindow(GetSafeHwnd(), address.c_str()));
+            m_pageAnswered = false;
             if (m_browser) {
                 m_browser->setUserData(kUserDataKey, this);
                 m_browser->registerScriptableObject(kScriptObjectName, &KvGeoLocationMapDlg::scriptableObjectOf);
@@ -202,6 +199,7 @@ void KvGeoLocationMapDlg::setUpPage() {
     } else if (m_record.onlineMapsUsable) {
         updateDialogWithoutReload(address);
     } else {
+        m_pageAnswered = false;
         m_browser->navigateTo(address.c_str());
     }
     g_activeDialogWindow = GetSafeHwnd();
@@ -229,6 +227,7 @@ CallResult KvGeoLocationMapDlg::call(void* context, const char* method, const ch
     const auto* caller = static_cast<const CallContext*>(context);
     if (m_pageFileUrl.empty() || withoutQuery(caller->documentUrl) != m_pageFileUrl)
         return CallResult::createFailureResult(CallResult::kNotAvailable, nullptr);
+    m_pageAnswered = true;
     return dispatchScriptCall(method ? method : "", argument ? argument : "");
 }
 
@@ -248,11 +247,56 @@ void KvGeoLocationMapDlg::accept() {
 }
 
 void KvGeoLocationMapDlg::OnCancel() {
-    // The page says goodbye first and then reports cancel; without a page (or once the
-    // browser is gone) the run ends here.
-    if (m_browser && m_browser->invokeAsync(L"closeDialog", nullptr, nullptr)) return;
+    if (!m_takingMessages) return;
+    // A page that never loaded (an error page, a folder without the page) cannot answer: the
+    // run ends here, and the user hears why the dialog showed no map.
+    if (m_browser && m_browser->getWindow() && !m_pageAnswered) {
+        endWithoutThePage();
+        return;
+    }
+    // The page says goodbye first and then reports cancel, within a short time or the run
+    // ends without it; without a page (or once the browser is gone) the run ends here.
+    if (m_browser && m_browser->invokeAsync(L"closeDialog", nullptr, nullptr)) {
+        startCloseWait();
+        return;
+    }
     m_endState = 2;
     endRun();
+}
+
+void KvGeoLocationMapDlg::endWithoutThePage() {
+    printResourceString(kPageNotShownString);
+    m_endState = 2;
+    endRun();
+}
+
+bool KvGeoLocationMapDlg::endRun() {
+    m_takingMessages = false;
+    stopCloseWait();
+    return CDualStateDialog::endRun();
+}
+
+void KvGeoLocationMapDlg::startCloseWait() {
+    if (m_closeWait.joinable()) return;  // already waiting for this run's answer
+    m_closeWaitStop = false;
+    HWND window = GetSafeHwnd();
+    const WPARAM run = m_runNumber;
+    m_closeWait = std::thread([this, window, run] {
+        std::unique_lock lock(m_closeWaitLock);
+        if (!m_closeWaitWake.wait_for(lock, std::chrono::milliseconds(kCloseAnswerTimeoutMs),
+                                      [this] { return m_closeWaitStop; }))
+            PostMessageW(window, kCloseUnansweredMessage, run, 0);
+    });
+}
+
+void KvGeoLocationMapDlg::stopCloseWait() {
+    if (!m_closeWait.joinable()) return;
+    {
+        std::lock_guard lock(m_closeWaitLock);
+        m_closeWaitStop = true;
+    }
+    m_closeWaitWake.notify_all();
+    m_closeWait.join();
 }
 
 void KvGeoLocationMapDlg::OnDialogHelp() {
@@ -262,8 +306,20 @@ void KvGeoLocationMapDlg::OnDialogHelp() {
 LRESULT KvGeoLocationMapDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_SHOWWINDOW:
-            if (wParam) setUpPage();
+            if (wParam) {
+                // Whatever is still queued for this window was posted before this run.
+                m_takingMessages = false;
+                stopCloseWait();
+                PostMessageW(GetSafeHwnd(), kRunStartMessage, ++m_runNumber, 0);
+                setUpPage();
+            }
             return 0;
+        case kRunStartMessage:
+            if (wParam == m_runNumber && !m_ended) m_takingMessages = true;
+            return 1;
+        case kCloseUnansweredMessage:
+            if (m_takingMessages && wParam == m_runNumber) endWithoutThePage();
+            return 1;
         case WM_ERASEBKGND: return TRUE;
         case WM_WINDOWPOSCHANGING:
             if (!g_activeDialogWindow && lParam) {
@@ -276,13 +332,22 @@ LRESULT KvGeoLocationMapDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
             sizeBrowser(-1);
             sizeBrowser(0);
             return 0;
-        case kAcceptMessage: accept(); return 1;
+        case kAcceptMessage:
         case kCancelMessage:
-            m_endState = 2;
-            endRun();
+        case kHelpMessage:
+        case kTermsMessage:
+            if (!m_takingMessages) return 0;  // posted before this run, or between runs
+            if (message == kAcceptMessage) {
+                accept();
+            } else if (message == kCancelMessage) {
+                m_endState = 2;
+                endRun();
+            } else if (message == kHelpMessage) {
+                CKvUiDialog::OnDialogHelp();
+            } else {
+                openUrl(loadResourceString(kTermsAddressString));
+            }
             return 1;
-        case kHelpMessage: CKvUiDialog::OnDialogHelp(); return 1;
-        case kTermsMessage: openUrl(loadResourceString(kTermsAddressString)); return 1;
         default: return CDualStateDialog::WindowProc(message, wParam, lParam);
     }
 }

@@ -20,6 +20,8 @@
 #include "tiles/map_provider_registry.h"
 #include "util/cs_helpers.h"
 #include "util/dms.h"
+#include "util/geo_values.h"
+#include "util/number_text.h"
 #include "util/task_dialogs.h"
 #include "util/utf8.h"
 
@@ -30,6 +32,8 @@ namespace script_bridge {
 namespace {
 
 constexpr double kEpsilon = 2.220446049250313e-16;
+// Whole values below this print in full ("3000000000"): at most 21 digits and a sign.
+constexpr double kLongestPlainWhole = 1e21;
 
 struct UnitName {
     int code;
@@ -56,16 +60,17 @@ constexpr UnitName kCsUnitNames[] = {
 
 std::string formatNumber(double value) {
     if (!std::isfinite(value)) return "null";
-    char buf[64];
     const double whole = std::trunc(value);
-    if (std::fabs(whole - value) <= kEpsilon && value >= -2147483648.0 && value <= 2147483647.0) {
-        std::snprintf(buf, sizeof buf, "%d", static_cast<int>(whole));
-    } else if (std::fabs(value - std::floor(value)) <= kEpsilon) {
+    if (std::fabs(whole - value) <= kEpsilon && value >= -2147483648.0 && value <= 2147483647.0)
+        return std::to_string(static_cast<int>(whole));
+    // Whole numbers are written out in full while they are short; beyond that, and for every
+    // other number, the shortest text that reads back as the same value (never cut short).
+    if (std::fabs(value - std::floor(value)) <= kEpsilon && std::fabs(value) < kLongestPlainWhole) {
+        char buf[32];
         std::snprintf(buf, sizeof buf, "%.0f", value);
-    } else {
-        std::snprintf(buf, sizeof buf, "%.16g", value);
+        return buf;
     }
-    return buf;
+    return numberToText(value);
 }
 
 cJSON* createNumber(double value) { return cJSON_CreateRaw(formatNumber(value).c_str()); }
@@ -180,6 +185,7 @@ std::string wideText(const KvString& s) { return toUtf8(s); }
 CallResult filterCoordinateSystem(const cJSON* arg) {
     double latitude = 0, longitude = 0;
     if (!number(arg, "latitude", latitude) || !number(arg, "longitude", longitude)) return invalidArgument();
+    if (!isGeographicPoint(latitude, longitude)) return invalidArgument();
     KvArray<KvDbGeoCoordinateSystem*> found;
     KvDbGeoCoordinateSystem::createAll(KvGePoint3d(longitude, latitude, 0), found);
     std::vector<std::unique_ptr<KvDbGeoCoordinateSystem>> kept;
@@ -212,6 +218,8 @@ CallResult updateLocationAndCoordinateSystem(const cJSON* arg) {
     if (!number(arg, "latitude", latitude) || !number(arg, "longitude", longitude) ||
         !number(arg, "elevation", elevation) || !text(arg, "coordinateSystemId", csId))
         return invalidArgument();
+    // A place off the earth or an elevation that is no number is refused, never stored.
+    if (!isGeographicPoint(latitude, longitude) || !isFiniteElevation(elevation)) return invalidArgument();
     KvGeoLocationRecord& pending = geo_map_dialog::pendingLocation();
     if (std::string(csId) == "undefined") {
         pending.coordinateSystemId.clear();
@@ -257,13 +265,38 @@ CallResult getUnits() {
     return answer(std::move(out));
 }
 
+// One of the codes offered: a whole number found in the list (no cast of an arbitrary double).
+bool offeredCode(double value, const int* codes, size_t count, int32_t& code) {
+    for (size_t i = 0; i < count; ++i) {
+        if (value == static_cast<double>(codes[i])) {
+            code = codes[i];
+            return true;
+        }
+    }
+    return false;
+}
+
+bool offeredTimeZone(double value, int32_t& code) {
+    TimeZoneTable table;
+    buildTimeZoneTable(table);
+    std::vector<int> codes;
+    for (const auto& zone : table) codes.push_back(zone.code);
+    return offeredCode(value, codes.data(), codes.size(), code);
+}
+
+bool offeredUnit(double value, int32_t& code) {
+    const KvArray<int>& units = drawingUnits();
+    return offeredCode(value, units.data(), units.size(), code);
+}
+
 CallResult invokeOk(const cJSON* arg) {
     KvGeoMapSettings& settings = geo_map_dialog::pendingMapSettings();
     double timezone = 0, unit = 0;
-    if (!number(arg, "timezone", timezone)) return invalidArgument();
-    settings.timezone = static_cast<int32_t>(timezone);
-    if (!number(arg, "unit", unit)) return invalidArgument();
-    geo_map_dialog::pendingLocation().unit = static_cast<int32_t>(unit);
+    int32_t zoneCode = 0, unitCode = 0;
+    if (!number(arg, "timezone", timezone) || !offeredTimeZone(timezone, zoneCode)) return invalidArgument();
+    settings.timezone = zoneCode;
+    if (!number(arg, "unit", unit) || !offeredUnit(unit, unitCode)) return invalidArgument();
+    geo_map_dialog::pendingLocation().unit = unitCode;
     const char* mapType = nullptr;
     double nwLat = 0, nwLong = 0, seLat = 0, seLong = 0;
     if (!text(arg, "mapType", mapType) || !number(arg, "northwestLat", nwLat) ||
@@ -304,11 +337,15 @@ CallResult convertAngleStringToFloat(const cJSON* arg) {
     } else {
         int d = 0, m = 0;
         double s = 0;
-        degreesToDms(degrees, d, m, s);
-        kvdbRToS(s, 2, -1, buf, 128);
-        wchar_t full[192];
-        std::swprintf(full, 192, L"%ls%dd%d'%ls\"", degrees < 0 ? L"-" : L"", d, m, buf);
-        shown = full;
+        if (degreesToDms(degrees, d, m, s)) {
+            kvdbRToS(s, 2, -1, buf, 128);
+            shown = KvString(degrees < 0 ? L"-" : L"") + std::to_wstring(d) + L"d" + std::to_wstring(m) + L"'" + buf +
+                    L"\"";
+        } else {
+            // Too many degrees for whole-number parts (only bounds wider than the earth's let
+            // such a value through): shown as the number it is.
+            shown = numberToWide(degrees);
+        }
     }
     cJSON_AddItemToObject(out.get(), "degreevalue", createNumber(degrees));
     cJSON_AddStringToObject(out.get(), "degreevaluegeolatlongformat", wideText(shown).c_str());
@@ -320,7 +357,9 @@ CallResult convertFloatStringToFloat(const cJSON* arg) {
     const char* floatText = nullptr;
     if (!text(arg, "floatstr", floatText)) return invalidArgument();
     double value = 0;
-    const bool valid = kvdbDisToF(narrowToWide(floatText).c_str(), -1, &value) == RTNORM;
+    // "1e400" reads as infinity: not an elevation anyone can use.
+    const bool valid = kvdbDisToF(narrowToWide(floatText).c_str(), -1, &value) == RTNORM && std::isfinite(value);
+    if (!valid) value = 0;
     Json out(cJSON_CreateObject());
     cJSON_AddItemToObject(out.get(), "isvalid", createNumber(valid ? 1 : 0));
     cJSON_AddItemToObject(out.get(), "floatvalue", createNumber(value));

@@ -12,7 +12,8 @@
 namespace script_bridge {
 
 // A number as the answers print it: "%d" for whole values in the int range, "%.0f" for other
-// whole values, else "%.16g" (null for a value that is not finite).
+// whole values below 1e21, else the shortest text that reads back as the same value ("1e+100";
+// null for a value that is not finite).
 std::string formatNumber(double value);
 // A cJSON number printed that way.
 cJSON* createNumber(double value);

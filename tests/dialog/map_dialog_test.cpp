@@ -54,22 +54,37 @@ TEST_F(MapDialogTest, QueryStrings) {
     KvGeoLocationRecord offline = plain;
     offline.onlineMapsUsable = false;
 
+    // Numbers too large for any fixed-size text, and digits a shorter form would lose.
+    KvGeoLocationRecord huge = record(48.85822222222222, -2.2945123456789);
+    huge.hasGeoData = true;
+    huge.elevation = 1e100;
+    KvGeoLocationRecord hugest = huge;
+    hugest.elevation = -1.7976931348623157e308;
+
     const Case cases[] = {
         {"plain", plain, L"?luprec=4&culture=en-US&time_out=16000&force_offline=0&timezone=1000"},
         {"south west",
          southWest,
-         L"?luprec=4&culture=en-US&time_out=16000&force_offline=0&fromKML=0&long=-70.250000&lat=-33.500000"
-         L"&elevation=12.500000&curCSId=EPSG%3A32719&timezone=1000"},
+         L"?luprec=4&culture=en-US&time_out=16000&force_offline=0&fromKML=0&long=-70.25&lat=-33.5"
+         L"&elevation=12.5&curCSId=EPSG%3A32719&timezone=1000"},
         {"unknown system",
          unknownSystem,
-         L"?luprec=4&culture=en-US&time_out=16000&force_offline=0&fromKML=0&long=-70.250000&lat=-33.500000"
-         L"&elevation=12.500000&timezone=1000"},
+         L"?luprec=4&culture=en-US&time_out=16000&force_offline=0&fromKML=0&long=-70.25&lat=-33.5"
+         L"&elevation=12.5&timezone=1000"},
         // From a file the time zone follows the longitude.
         {"from file",
          fromFile,
-         L"?luprec=4&culture=en-US&time_out=16000&force_offline=0&fromKML=1&long=45.000000&lat=40.000000"
-         L"&elevation=0.000000&timezone=3000"},
+         L"?luprec=4&culture=en-US&time_out=16000&force_offline=0&fromKML=1&long=45&lat=40"
+         L"&elevation=0&timezone=3000"},
         {"offline", offline, L"?luprec=4&culture=en-US&time_out=16000&force_offline=1&timezone=1000"},
+        {"huge elevation",
+         huge,
+         L"?luprec=4&culture=en-US&time_out=16000&force_offline=0&fromKML=0&long=-2.2945123456789"
+         L"&lat=48.85822222222222&elevation=1e%2B100&timezone=1000"},
+        {"largest elevation",
+         hugest,
+         L"?luprec=4&culture=en-US&time_out=16000&force_offline=0&fromKML=0&long=-2.2945123456789"
+         L"&lat=48.85822222222222&elevation=-1.7976931348623157e%2B308&timezone=1000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,6 +209,41 @@ TEST_F(MapDialogTest, AnAcceptWithoutAReportCarriesThisRunsValues) {
     EXPECT_EQ(r.unit, 6);
     EXPECT_EQ(r.designPoint.z, 3);
     EXPECT_EQ(dialog().mapSettings().timezone, 9000);
+}
+
+TEST_F(MapDialogTest, ARunTakesOnlyTheMessagesPostedDuringIt) {
+    setSetting(L"GeoHtmlFolder", L"/opt/draxel/geo");
+    const char* ok = "{\"timezone\":-4000,\"unit\":2,\"mapType\":\"Road\",\"northwestLat\":1,"
+                     "\"northwestLong\":2,\"southeastLat\":3,\"southeastLong\":4}";
+    dialog().locationRecord() = record(10, 20);
+    // Cancel and then OK in quick succession: the run ends with the cancel, the OK stays queued.
+    ASSERT_EQ(runWith([&] {
+                  dialog().dispatchScriptCall("updateLocationAndCoordinateSystem",
+                                              "{\"latitude\":-30,\"longitude\":-60,\"elevation\":7,"
+                                              "\"coordinateSystemId\":\"EPSG:32720\"}");
+                  dialog().dispatchScriptCall("geoLocationMapDlgInvokeCancel", "");
+                  dialog().dispatchScriptCall("geoLocationMapDlgInvokeOk", ok);
+              }),
+              2);
+    // A help request and an OK between runs, as a late answer of the page would make them.
+    dialog().dispatchScriptCall("geoLocationMapDlgInvokeHelp", "");
+    dialog().dispatchScriptCall("geoLocationMapDlgInvokeOk", ok);
+    // The next run is the user's: it ends as the user ends it, with its own location.
+    kvdbWorkingDatabase()->setTimeZone(9000);
+    dialog().locationRecord() = record(35.68, 139.76);
+    EXPECT_EQ(runWith([this] {
+                  kvedExecuteOnMainThread(morvane::draxel::base::threading::RunLoopTask::fromFunction([this] {
+                                              PostMessageW(dialog().GetSafeHwnd(), WM_COMMAND, IDCANCEL, 0);
+                                          }),
+                                          false);
+              }),
+              2);
+    EXPECT_EQ(dialog().locationRecord().signedLatitude(), 35.68);
+    EXPECT_TRUE(draxel_testing::helpRequests().empty());
+    // An OK during a run still ends it.
+    EXPECT_EQ(runWith([&] { dialog().dispatchScriptCall("geoLocationMapDlgInvokeOk", ok); }), 1);
+    EXPECT_EQ(dialog().locationRecord().signedLatitude(), 35.68);
+    EXPECT_EQ(dialog().mapSettings().timezone, -4000);
 }
 
 TEST_F(MapDialogTest, HelpAndTermsPage) {

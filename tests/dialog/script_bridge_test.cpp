@@ -104,8 +104,17 @@ TEST_F(ScriptBridgeTest, NumbersPrintAsTheHostWrites) {
     } cases[] = {
         {5.5, "5.5"},     {-8, "-8"},    {45.25, "45.25"}, {0, "0"},
         {3e9, "3000000000"}, {-2147483648.0, "-2147483648"}, {0.1, "0.1"}, {1.0 / 3, "0.3333333333333333"},
+        // Never cut, and read back as the same value.
+        {1e20, "100000000000000000000"}, {1e100, "1e+100"}, {-1e300, "-1e+300"},
+        {0.1 + 0.2, "0.30000000000000004"}, {48.858222222222224, "48.858222222222224"},
     };
-    for (const Case& c : cases) EXPECT_EQ(script_bridge::formatNumber(c.value), c.text) << c.value;
+    for (const Case& c : cases) {
+        EXPECT_EQ(script_bridge::formatNumber(c.value), c.text) << c.value;
+        EXPECT_EQ(std::stod(script_bridge::formatNumber(c.value)), c.value) << c.text;
+    }
+    EXPECT_EQ(script_bridge::formatNumber(INFINITY), "null");
+    // A typed elevation of 1e100 comes back as 1e100.
+    EXPECT_EQ(num(answer("convertFloatStringToFloat", "{\"floatstr\":\"1e100\"}").get(), "floatvalue"), 1e100);
 
     // In the answers as they are printed.
     CallResult zones = call("getTimeZones", "{}");
@@ -201,7 +210,8 @@ TEST_F(ScriptBridgeTest, FloatTexts) {
         const char* text;
         int valid;
         double value;
-    } cases[] = {{"35", 1, 35}, {"-12.5", 1, -12.5}, {"1e3", 1, 1000}, {"12m", 0, 0}, {"", 0, 0}, {"nan", 0, 0}};
+    } cases[] = {{"35", 1, 35}, {"-12.5", 1, -12.5}, {"1e3", 1, 1000}, {"12m", 0, 0}, {"", 0, 0}, {"nan", 0, 0},
+                   {"1e400", 0, 0}, {"-1e400", 0, 0}};
     for (const Case& c : cases) {
         Json a = answer("convertFloatStringToFloat", (std::string("{\"floatstr\":\"") + c.text + "\"}").c_str());
         EXPECT_EQ(num(a.get(), "isvalid"), c.valid) << c.text;
@@ -245,7 +255,7 @@ TEST_F(ScriptBridgeTest, AcceptStoresWhatItReadBeforeAMissingMember) {
     EXPECT_TRUE(settings.mapType.empty());
 
     EXPECT_TRUE(call("geoLocationMapDlgInvokeOk",
-                     "{\"timezone\":-5000.7,\"unit\":6,\"mapType\":\"Hybrid\",\"northwestLat\":1,\"northwestLong\":2,"
+                     "{\"timezone\":-5000,\"unit\":6,\"mapType\":\"Hybrid\",\"northwestLat\":1,\"northwestLong\":2,"
                      "\"southeastLat\":3,\"southeastLong\":4}")
                     .succeeded());
     EXPECT_EQ(settings.timezone, -5000);
@@ -254,6 +264,62 @@ TEST_F(ScriptBridgeTest, AcceptStoresWhatItReadBeforeAMissingMember) {
     EXPECT_EQ(settings.southeastLong, 4);
     // No dialog window: nothing is posted.
     EXPECT_EQ(draxel_testing::postedMessageCount(), 0u);
+}
+
+TEST_F(ScriptBridgeTest, PlacesOffTheEarthAndNumbersThatAreNoneAreRefused) {
+    KvGeoLocationRecord& pending = geo_map_dialog::pendingLocation();
+    ASSERT_TRUE(call("updateLocationAndCoordinateSystem",
+                     "{\"latitude\":-33.5,\"longitude\":-70.25,\"elevation\":520,\"coordinateSystemId\":\"EPSG:32719\"}")
+                    .succeeded());
+    const char* refused[] = {
+        R"({"latitude":90.5,"longitude":10,"elevation":0,"coordinateSystemId":"EPSG:4326"})",
+        R"({"latitude":-91,"longitude":10,"elevation":0,"coordinateSystemId":"EPSG:4326"})",
+        R"({"latitude":10,"longitude":180.01,"elevation":0,"coordinateSystemId":"EPSG:4326"})",
+        R"({"latitude":10,"longitude":-1e300,"elevation":0,"coordinateSystemId":"EPSG:4326"})",
+        R"({"latitude":1e400,"longitude":10,"elevation":0,"coordinateSystemId":"EPSG:4326"})",
+        R"({"latitude":10,"longitude":10,"elevation":1e400,"coordinateSystemId":"EPSG:4326"})",
+        R"({"latitude":10,"longitude":10,"elevation":-1e400,"coordinateSystemId":"undefined"})",
+    };
+    for (const char* argument : refused) {
+        SCOPED_TRACE(argument);
+        EXPECT_EQ(call("updateLocationAndCoordinateSystem", argument).status(), 1);
+        EXPECT_EQ(pending.signedLatitude(), -33.5);
+        EXPECT_EQ(pending.signedLongitude(), -70.25);
+        EXPECT_EQ(pending.elevation, 520);
+        EXPECT_EQ(pending.coordinateSystemId, L"EPSG:32719");
+    }
+    EXPECT_EQ(call("filterCoordinateSystem", R"({"latitude":91,"longitude":2})").status(), 1);
+    EXPECT_EQ(call("filterCoordinateSystem", R"({"latitude":48,"longitude":1e400})").status(), 1);
+    // The edges of the earth are places.
+    EXPECT_TRUE(call("updateLocationAndCoordinateSystem",
+                     R"({"latitude":-90,"longitude":180,"elevation":-1e300,"coordinateSystemId":""})")
+                    .succeeded());
+    EXPECT_EQ(pending.signedLatitude(), -90);
+    EXPECT_EQ(pending.longitude, 180);
+    EXPECT_EQ(pending.elevation, -1e300);
+}
+
+TEST_F(ScriptBridgeTest, AnAcceptTakesOnlyOfferedUnitsAndTimeZones) {
+    KvGeoMapSettings& settings = geo_map_dialog::pendingMapSettings();
+    settings.timezone = 1000;
+    geo_map_dialog::pendingLocation().unit = 6;
+    const std::string rest = R"(,"mapType":"Road","northwestLat":1,"northwestLong":2,"southeastLat":3,"southeastLong":4})";
+    const char* refused[] = {
+        R"({"timezone":1000,"unit":-1e300)", R"({"timezone":1000,"unit":1e300)", R"({"timezone":1000,"unit":8)",
+        R"({"timezone":1000,"unit":0)",      R"({"timezone":1000,"unit":6.5)",  R"({"timezone":1234,"unit":6)",
+        R"({"timezone":-5000.7,"unit":6)",   R"({"timezone":1e300,"unit":6)",   R"({"timezone":-1e300,"unit":6)",
+    };
+    for (const char* start : refused) {
+        SCOPED_TRACE(start);
+        EXPECT_EQ(call("geoLocationMapDlgInvokeOk", (start + rest).c_str()).status(), 1);
+        EXPECT_EQ(settings.timezone, 1000);
+        EXPECT_EQ(geo_map_dialog::pendingLocation().unit, 6);
+    }
+    // The last of the 76 zones and the last of the eleven units.
+    EXPECT_TRUE(call("geoLocationMapDlgInvokeOk", (std::string(R"({"timezone":13000,"unit":16)") + rest).c_str())
+                    .succeeded());
+    EXPECT_EQ(settings.timezone, 13000);
+    EXPECT_EQ(geo_map_dialog::pendingLocation().unit, 16);
 }
 
 TEST_F(ScriptBridgeTest, CoordinateSystemsOfAPlace) {

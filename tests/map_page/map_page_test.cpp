@@ -4,16 +4,21 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "imagery_service.h"
 #include "platform/browser_process.h"
 #include "platform/shell_open.h"
 #include "support/https_server.h"
 #include "support/map_dialog_env.h"
+#include "util/time_zones.h"
 #include "util/utf8.h"
 
 namespace fs = std::filesystem;
@@ -79,6 +84,26 @@ protected:
         return runWith([this, steps] {
             if (!steps() || HasFailure()) PostMessageW(dialog().GetSafeHwnd(), KvGeoLocationMapDlg::kCancelMessage, 0, 0);
         });
+    }
+
+    // runSteps for a run that might never end: after the bound the host's quit message ends
+    // its loop, and the run answers the end state it had (-1 for a first run).
+    int runStepsWithin(int seconds, std::function<bool()> steps) {
+        std::mutex lock;
+        std::condition_variable wake;
+        bool done = false;
+        std::thread guard([&] {
+            std::unique_lock held(lock);
+            if (!wake.wait_for(held, std::chrono::seconds(seconds), [&] { return done; })) PostQuitMessage(0);
+        });
+        const int result = runSteps(std::move(steps));
+        {
+            std::lock_guard held(lock);
+            done = true;
+        }
+        wake.notify_all();
+        guard.join();
+        return result;
     }
 
     static std::string eval(const std::string& js) {
@@ -340,6 +365,120 @@ TEST_F(MapPageTest, OnlyTheDialogsOwnPageIsAnsweredAndLinksLeaveThroughTheUsersB
     const std::string links = opened();
     EXPECT_NE(links.find("https://leafletjs.com"), std::string::npos) << links;
     EXPECT_NE(links.find("https://www.example.org/elsewhere"), std::string::npos) << links;
+}
+
+TEST_F(MapPageTest, APageThatDoesNotLoadOrDoesNotAnswerStillLetsTheDialogClose) {
+    // A folder without the page: the window shows the browser's error page.
+    const std::string empty = m_dir + "/no-page";
+    fs::create_directory(empty);
+    setSetting(L"GeoHtmlFolder", fromUtf8(empty));
+    placeRecord(kParisLat, kParisLon);
+    const KvGeoLocationRecord before = dialog().locationRecord();
+    clearTranscript();
+    EXPECT_EQ(runStepsWithin(60, [&] {
+                  pageWaitLoaded(10000);
+                  EXPECT_EQ(pageUrl().find("/geo_map.html?"), std::string::npos) << pageUrl();
+                  return PostMessageW(dialog().GetSafeHwnd(), WM_KEYDOWN, VK_ESCAPE, 0) != 0;
+              }),
+              2);
+    EXPECT_TRUE(IsWindowEnabled(kdsw_drxlMainWnd()));
+    EXPECT_NE(transcript().find(L"The map page could not be shown."), KvString::npos) << toUtf8(transcript());
+    EXPECT_EQ(dialog().locationRecord().signedLatitude(), before.signedLatitude());
+
+    // The page itself, but one whose close goes nowhere: the dialog stops waiting for it.
+    setSetting(L"GeoHtmlFolder", fromUtf8(std::string(MAPPIX_BIN_DIR) + "/geo_map"));
+    placeRecord(kParisLat, kParisLon, false);  // offline: the window loads the address again
+    clearTranscript();
+    EXPECT_EQ(runStepsWithin(60, [&] {
+                  return pageWaitLoaded() && settled() && pageEval("window.closeDialog = () => {}; 1", nullptr) &&
+                         PostMessageW(dialog().GetSafeHwnd(), WM_CLOSE, 0, 0) != 0;
+              }),
+              2);
+    EXPECT_TRUE(IsWindowEnabled(kdsw_drxlMainWnd()));
+    EXPECT_NE(transcript().find(L"The map page could not be shown."), KvString::npos) << toUtf8(transcript());
+
+    // A page that answers its close says nothing of the kind.
+    clearTranscript();
+    EXPECT_EQ(runStepsWithin(60, [&] {
+                  return pageWaitLoaded() && settled() && PostMessageW(dialog().GetSafeHwnd(), WM_CLOSE, 0, 0) != 0;
+              }),
+              2);
+    EXPECT_EQ(transcript().find(L"could not be shown"), KvString::npos) << toUtf8(transcript());
+}
+
+TEST_F(MapPageTest, AnOkOrCancelOfAnEndedRunDoesNotEndTheNextOne) {
+    placeRecord(kParisLat, kParisLon);
+    // OK while the page still reports a new place, then Escape: the run is cancelled, and the
+    // OK that was waiting for the report is nobody's.
+    ASSERT_EQ(runStepsWithin(60, [&] {
+                  return settled() &&
+                         pageEval("geoMap.map.fire('click', { latlng: L.latLng(10, 20) });"
+                                  "document.getElementById('ok').click();"
+                                  "document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' })); 1",
+                                  nullptr);
+              }),
+              2);
+    // Cancel and OK in quick succession.
+    ASSERT_EQ(runStepsWithin(60, [&] {
+                  return settled() && pageEval("document.getElementById('cancel').click();"
+                                               "document.getElementById('ok').click(); 1",
+                                               nullptr);
+              }),
+              2);
+    // The next run ends as its user ends it.
+    EXPECT_EQ(runStepsWithin(60, [&] {
+                  return settled() &&
+                         PostMessageW(dialog().GetSafeHwnd(), KvGeoLocationMapDlg::kCancelMessage, 0, 0) != 0;
+              }),
+              2);
+    EXPECT_NEAR(dialog().locationRecord().signedLatitude(), kParisLat, 1e-12);
+    EXPECT_NEAR(dialog().locationRecord().signedLongitude(), kParisLon, 1e-12);
+}
+
+TEST_F(MapPageTest, APlaceTheUserChoosesBringsItsTimeZoneUnlessOneWasChosen) {
+    // A new drawing at UTC, no place yet: typing Sydney proposes Sydney's zone.
+    kvdbWorkingDatabase()->setTimeZone(0);
+    dialog().locationRecord() = KvGeoLocationRecord();
+    int sydney = 0, lima = 0;
+    ASSERT_TRUE(timeZoneForLongitude(sydney, 151.2153));
+    ASSERT_TRUE(timeZoneForLongitude(lima, -77.0428));
+    ASSERT_NE(sydney, 0);
+    ASSERT_EQ(runStepsWithin(120, [&] {
+                  if (!settled()) return false;
+                  EXPECT_EQ(eval("geoMap.state().timezone"), "\"0\"");
+                  if (!clickOn("#latitude") || !pageType("-33.8568") || !pagePressKey("Tab") || !pageType("151.2153") ||
+                      !pagePressKey("Tab") || !settled())
+                      return false;
+                  EXPECT_EQ(eval("geoMap.state().timezone"), "\"" + std::to_string(sydney) + "\"");
+                  // A click elsewhere follows the place too.
+                  if (!pageEval("geoMap.map.fire('click', { latlng: L.latLng(-12.0464, -77.0428) }); 1", nullptr) ||
+                      !settled())
+                      return false;
+                  EXPECT_EQ(eval("geoMap.state().timezone"), "\"" + std::to_string(lima) + "\"");
+                  if (!pageEval("geoMap.map.fire('click', { latlng: L.latLng(-33.8568, 151.2153) }); 1", nullptr) ||
+                      !settled())
+                      return false;
+                  return clickOn("#ok");
+              }),
+              1);
+    EXPECT_EQ(dialog().mapSettings().timezone, sydney);
+
+    // A zone the user chose stays whatever place follows.
+    dialog().locationRecord() = KvGeoLocationRecord();
+    ASSERT_EQ(runStepsWithin(120, [&] {
+                  if (!settled()) return false;
+                  if (!pageEval("(() => { const s = document.getElementById('timezone'); s.value = '-5000'; "
+                                "s.dispatchEvent(new Event('change')); return 1; })()",
+                                nullptr))
+                      return false;
+                  if (!pageEval("geoMap.map.fire('click', { latlng: L.latLng(-33.8568, 151.2153) }); 1", nullptr) ||
+                      !settled())
+                      return false;
+                  EXPECT_EQ(eval("geoMap.state().timezone"), "\"-5000\"");
+                  return clickOn("#ok");
+              }),
+              1);
+    EXPECT_EQ(dialog().mapSettings().timezone, -5000);
 }
 
 TEST_F(MapPageTest, ABrowserThatDiesEndsTheRun) {
