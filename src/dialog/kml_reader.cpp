@@ -77,7 +77,7 @@ int KvGeoKmlReader::importWithDialog(KvWindowHandle parent) {
 
 int KvGeoKmlReader::load(const KvString& path, int kind) {
     m_placemark = XmlNode();
-    std::string file = platform::toUtf8(path);
+    std::string file = platform::pathToBytes(path);
     // Lives until the reading is over; deleted with it.
     KvGeoPrivateTempFile extracted;
     if (kind == kKindKmz) {
@@ -194,7 +194,7 @@ bool KvGeoKmlReader::parseCoordinates(const std::wstring& text) {
 }
 
 bool KvGeoKmlReader::extractKmz(const std::string& archivePath, KvGeoPrivateTempFile& kml) {
-    const std::wstring name = platform::fromUtf8(archivePath);
+    const std::wstring name = platform::pathFromBytes(archivePath);
     // The archive is read through a copy of its own, so nothing beside it is ever touched.
     uint32_t code = platform::kErrorSuccess;
     const int in = platform::openLocalFile(archivePath, &code);

@@ -27,7 +27,8 @@ public:
     // cancelled. The filter chosen, not the file's name, says how the file is read.
     int importWithDialog(KvWindowHandle parent);
     // Reads the file as a KMZ archive for kind 1, as KML for any other kind: 1 read, 0 not
-    // (the reason is the thread's last error, platform/last_error.h).
+    // (the reason is the thread's last error, platform/last_error.h). A path carries the bytes
+    // of a name that is not UTF-8 as platform::pathFromBytes makes them.
     int load(const KvString& path, int kind);
 
     const KvGeoLocationRecord& record() const { return m_record; }

@@ -156,6 +156,32 @@ TEST_F(KmlReader, TheRecordHasTheReadersDefaultsBesideTheLocation) {
         << platform::toUtf8(platform::lastErrorText());
 }
 
+TEST_F(KmlReader, AFileNameThatIsNotUtf8IsReadUnderItsOwnBytes) {
+    // Beside it, the file its name would become with the bytes replaced.
+    const std::string sydney = "<kml>" + placemark("151.2093,-33.8688,4") + "</kml>";
+    const std::string paris = "<kml>" + placemark("2.2945,48.8584,35") + "</kml>";
+    const std::string kml = write("caf\xE9.kml", sydney);
+    const std::string kmz = zip("caf\xE9.kmz", {{"doc.kml", sydney}});
+    write("caf\xEF\xBF\xBD.kml", paris);
+    zip("caf\xEF\xBF\xBD.kmz", {{"doc.kml", paris}});
+    for (const auto& [path, kind] : {std::pair{kml, 0}, {kmz, 1}}) {
+        const KvString name = platform::pathFromBytes(path);
+        KvGeoKmlReader reader(true);
+        ASSERT_EQ(reader.load(name, kind), 1) << platform::toUtf8(platform::lastErrorText());
+        EXPECT_DOUBLE_EQ(reader.record().signedLongitude(), 151.2093);
+        KvGePoint3d point;
+        ASSERT_EQ(getGeoLocationFromFile(name, point), 0);
+        EXPECT_DOUBLE_EQ(point.x, 151.2093);
+        // Chosen in the file dialog, which picks the filter by the name.
+        draxel_testing::queueFileDialogAnswer({true, name, -1});
+        KvGeoKmlReader chosen(false);
+        ASSERT_EQ(chosen.importWithDialog(nullptr), 1) << path;
+        EXPECT_DOUBLE_EQ(chosen.record().signedLatitude(), -33.8688);
+        EXPECT_DOUBLE_EQ(chosen.record().elevation, 4);
+    }
+    EXPECT_TRUE(draxel_testing::taskDialogs().empty());
+}
+
 TEST_F(KmlReader, ADoctypeWithAnExternalEntityIsRefusedAndTheNamedFileNeverRead) {
     const std::string secret = write("secret.txt", "151.2093,-33.8688,0");
     const int watch = inotify_init1(IN_NONBLOCK);
