@@ -1,6 +1,7 @@
 #include "dialog/kml_reader.h"
 
 #include <minizip/unzip.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -196,22 +197,48 @@ bool KvGeoKmlReader::parseCoordinates(const std::wstring& text) {
 bool KvGeoKmlReader::extractKmz(const std::string& archivePath, KvGeoPrivateTempFile& kml) {
     const std::wstring name = platform::pathFromBytes(archivePath);
     // The archive is read through a copy of its own, so nothing beside it is ever touched.
+    // Only a regular file (links followed) of at most kMaxKmzBytes is copied, and no more of it
+    // than its size: a file of the system's (/proc) says 0 and reads on without end.
     uint32_t code = platform::kErrorSuccess;
     const int in = platform::openLocalFile(archivePath, &code);
     if (in < 0) return fail(code, name + L": not a local file that can be read");
+    struct stat st {};
+    if (::fstat(in, &st) != 0) {
+        ::close(in);
+        return fail(platform::errorFromErrno(errno), name + L": the archive cannot be read");
+    }
+    if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > kMaxKmzBytes) {
+        ::close(in);
+        return fail(platform::kErrorFileTooLarge, name + L": the archive is larger than " +
+                                                      std::to_wstring(kMaxKmzBytes >> 20) + L" MiB");
+    }
+    const size_t size = static_cast<size_t>(st.st_size);
     KvGeoPrivateTempFile copy;
     bool copied = copy.create("mappix-kmz-");
+    bool longer = false;
+    size_t total = 0;
     char buffer[64 * 1024];
     while (copied) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        // One byte more than the size tells a file that is longer than it says.
+        const size_t want = size - total + 1 < sizeof buffer ? size - total + 1 : sizeof buffer;
+        const ssize_t n = ::read(in, buffer, want);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             copied = n == 0;
             break;
         }
+        total += static_cast<size_t>(n);
+        if (total > size) {
+            longer = true;
+            break;
+        }
         copied = copy.write(buffer, static_cast<size_t>(n));
     }
     ::close(in);
+    if (longer)
+        return fail(platform::kErrorInvalidArgument,
+                    name + L": not an ordinary file (it reads longer than its size of " + std::to_wstring(size) +
+                        L" bytes)");
     if (!copied || !copy.close()) return fail(platform::kErrorFail, name + L": the archive could not be copied");
 
     std::vector<char> bytes;

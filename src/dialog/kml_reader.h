@@ -37,6 +37,9 @@ public:
 
     // The most bytes of KML the reader takes, from a file or from an archive.
     static constexpr size_t kMaxKmlBytes = 64u << 20;
+    // The largest KMZ archive the reader copies; a larger one, or one that is not a regular
+    // file, is refused before anything is copied.
+    static constexpr size_t kMaxKmzBytes = 256u << 20;
 
     // The root entry "doc.kml" (its name compared without regard to case) of the archive at
     // that path: false when there is none, it is encrypted, larger than kMaxKmlBytes, short,
