@@ -1,5 +1,5 @@
 // Any bytes as a KML file: the reader answers read or not, and a location it reads is a
-// location (magnitudes, hemisphere codes, finite numbers).
+// place on the earth (magnitudes within 90 and 180, hemisphere codes, finite numbers).
 
 #include <cmath>
 #include <cstdlib>
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (read == 1) {
         if (!r.fromFile || !reader.placemark()) std::abort();
         if (!(r.latitude >= 0) || !(r.longitude >= 0) || !std::isfinite(r.latitude) || !std::isfinite(r.longitude) ||
-            !std::isfinite(r.elevation))
+            !std::isfinite(r.elevation) || r.latitude > 90 || r.longitude > 180)
             std::abort();
         if ((r.northSouth != KvGeoLocationRecord::kNorth && r.northSouth != KvGeoLocationRecord::kSouth) ||
             (r.eastWest != KvGeoLocationRecord::kEast && r.eastWest != KvGeoLocationRecord::kWest))

@@ -10,6 +10,7 @@
 #include "draxel/editor.h"
 #include "draxel_testing/file_dialogs.h"
 #include "host_state.h"
+#include "platform/utf8.h"
 
 using namespace draxel_host;
 
@@ -111,7 +112,8 @@ void setFileDialogEcho(bool on) { fileDialogState().echo = on; }
 
 bool fileDialogFilterMatches(const KvUiNavFilter& filter, const KvString& path) {
     const size_t slash = path.find_last_of(L'/');
-    const std::string name = narrow(slash == KvString::npos ? path : path.substr(slash + 1));
+    // The name's own bytes, as the system has them, when it is not UTF-8.
+    const std::string name = platform::pathToBytes(slash == KvString::npos ? path : path.substr(slash + 1));
     size_t start = 0;
     while (start <= filter.pattern.size()) {
         size_t end = filter.pattern.find(L';', start);

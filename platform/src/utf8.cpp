@@ -4,11 +4,21 @@
 
 namespace platform {
 
-std::string toUtf8(std::wstring_view text) {
+namespace {
+
+constexpr uint32_t kEscapedByte = 0xDC00;  // + the byte, for 0x80..0xFF
+
+bool isEscapedByte(uint32_t c) { return c >= kEscapedByte + 0x80 && c <= kEscapedByte + 0xFF; }
+
+std::string encode(std::wstring_view text, bool keepBytes) {
     std::string out;
     out.reserve(text.size());
     for (wchar_t wc : text) {
         auto c = static_cast<uint32_t>(wc);
+        if (keepBytes && isEscapedByte(c)) {
+            out += static_cast<char>(c - kEscapedByte);
+            continue;
+        }
         if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
         if (c < 0x80) {
             out += static_cast<char>(c);
@@ -29,7 +39,7 @@ std::string toUtf8(std::wstring_view text) {
     return out;
 }
 
-std::wstring fromUtf8(std::string_view text) {
+std::wstring decode(std::string_view text, bool keepBytes) {
     std::wstring out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
@@ -48,7 +58,7 @@ std::wstring fromUtf8(std::string_view text) {
         static constexpr uint32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
         if (ok && extra > 0 && cp < kSmallest[extra]) ok = false;
         if (!ok || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            out += L'\xFFFD';
+            out += keepBytes ? static_cast<wchar_t>(kEscapedByte + c) : L'\xFFFD';
             ++i;
             continue;
         }
@@ -57,5 +67,12 @@ std::wstring fromUtf8(std::string_view text) {
     }
     return out;
 }
+
+}  // namespace
+
+std::string toUtf8(std::wstring_view text) { return encode(text, false); }
+std::wstring fromUtf8(std::string_view text) { return decode(text, false); }
+std::string pathToBytes(std::wstring_view path) { return encode(path, true); }
+std::wstring pathFromBytes(std::string_view bytes) { return decode(bytes, true); }
 
 }  // namespace platform

@@ -244,12 +244,18 @@ bool XmlDocument::loadMemory(const void* bytes, size_t size) {
     watch.nodeLimit = m_nodeLimit;
     ctxt->sax->startElementNs = countElement;
     t_watch = &watch;
+    // The encoding converters complain without a parser context, through the thread's
+    // handler, which prints to standard error: they are kept here as well, as the first error.
+    const xmlStructuredErrorFunc savedHandler = xmlStructuredError;
+    void* const savedContext = xmlStructuredErrorContext;
+    xmlSetStructuredErrorFunc(nullptr, keepFirstError);
     static const char kEmpty[] = "";
     const char* text = size ? static_cast<const char*>(bytes) : kEmpty;
     // No network, no entity substitution (XML_PARSE_NOENT stays off), no DTD loading or
     // validation; CDATA sections read as text.
     const int options = XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
     xmlDocPtr doc = xmlCtxtReadMemory(ctxt, text, static_cast<int>(size), nullptr, nullptr, options);
+    xmlSetStructuredErrorFunc(savedContext, savedHandler);
     t_watch = nullptr;
 
     if (watch.doctype || (doc && (doc->intSubset || doc->extSubset))) {

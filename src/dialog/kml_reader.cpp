@@ -1,10 +1,14 @@
 #include "dialog/kml_reader.h"
 
 #include <minizip/unzip.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <cerrno>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
 #include <cwctype>
 
 #include "dialog/private_temp_file.h"
@@ -14,6 +18,7 @@
 #include "platform/last_error.h"
 #include "platform/local_file.h"
 #include "platform/utf8.h"
+#include "util/geo_values.h"
 #include "util/module_strings.h"
 #include "util/task_dialogs.h"
 
@@ -42,6 +47,32 @@ bool isElement(const XmlNode& node, const wchar_t* name) {
 bool fail(uint32_t code, const std::wstring& text) {
     platform::setLastError(code, text);
     return false;
+}
+
+// A visibility of "0" or "false" (the two ways of writing a false boolean) hides a placemark.
+bool hidesPlacemark(const XmlNode& node) {
+    if (!isElement(node, L"visibility")) return false;
+    const std::wstring text = node.text();
+    return text == L"0" || sameName(text, L"false");
+}
+
+// A token that is a number whose value is not finite: "1e400", "-inf", "nan". The host's
+// conversion refuses those as it refuses words, but they must not pass for a missing number.
+bool isNonFiniteNumber(const std::wstring& token) {
+    std::string narrow;
+    for (wchar_t c : token) {
+        if (c <= 0 || c >= 0x80) return false;
+        narrow += static_cast<char>(c);
+    }
+    // The C locale's decimal point, whatever the process's locale is.
+    static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", nullptr);
+    if (!cLocale) return false;
+    const char* begin = narrow.c_str();
+    char* end = nullptr;
+    const double value = strtod_l(begin, &end, cLocale);
+    if (end == begin) return false;
+    while (*end == ' ' || *end == '\t' || *end == '\r' || *end == '\n') ++end;
+    return *end == 0 && !std::isfinite(value);
 }
 
 // minizip's archive and its open entry, closed on every way out.
@@ -77,7 +108,7 @@ int KvGeoKmlReader::importWithDialog(KvWindowHandle parent) {
 
 int KvGeoKmlReader::load(const KvString& path, int kind) {
     m_placemark = XmlNode();
-    std::string file = platform::toUtf8(path);
+    std::string file = platform::pathToBytes(path);
     // Lives until the reading is over; deleted with it.
     KvGeoPrivateTempFile extracted;
     if (kind == kKindKmz) {
@@ -96,7 +127,11 @@ int KvGeoKmlReader::load(const KvString& path, int kind) {
             return 0;
         }
         const int result = readDocument(root);
-        if (result != 0) m_record.fromFile = true;
+        if (result != 0) {
+            m_record.fromFile = true;
+            // A read that succeeded leaves no reason from an earlier one behind.
+            platform::setLastError(platform::kErrorSuccess);
+        }
         return result;
     } catch (const platform::XmlError& e) {
         platform::setLastError(e.code(), platform::fromUtf8(e.what()));
@@ -133,7 +168,7 @@ bool KvGeoKmlReader::findPlacemark(const XmlNode& node, int& count) {
         ++count;
         bool hidden = false;
         for (XmlNode child = node.firstChild(); child && !hidden; child = child.nextSibling())
-            hidden = isElement(child, L"visibility") && child.text() == L"0";
+            hidden = hidesPlacemark(child);
         if (!hidden) return true;
     }
     bool answer = false;
@@ -150,10 +185,8 @@ int KvGeoKmlReader::parsePlacemark(const XmlNode& placemark) {
         if (!isElement(child, L"Point")) continue;
         for (XmlNode item = child.firstChild(); item; item = item.nextSibling()) {
             if (!isElement(item, L"coordinates")) continue;
-            if (!parseCoordinates(item.text())) {
-                platform::setLastError(platform::kErrorFail, L"The coordinates are not numbers: " + item.text());
-                return 0;
-            }
+            // The reason is the thread's last error.
+            if (!parseCoordinates(item.text())) return 0;
             located = true;
         }
     }
@@ -167,8 +200,10 @@ int KvGeoKmlReader::parsePlacemark(const XmlNode& placemark) {
 }
 
 // "longitude,latitude[,elevation]": a run of commas parts two numbers, and the end of the
-// text gives one last, empty, part.
+// text gives one last, empty, part. The record changes only when the whole text is a place on
+// the earth: a longitude past 180 or a latitude past 90 is a broken file, not a place.
 bool KvGeoKmlReader::parseCoordinates(const std::wstring& text) {
+    double values[3] = {0, 0, 0};
     size_t pos = 0;
     for (int index = 0; index <= 2; ++index) {
         std::wstring token;
@@ -180,38 +215,67 @@ bool KvGeoKmlReader::parseCoordinates(const std::wstring& text) {
         }
         double value = 0;
         const bool converted = kvdbDisToF(token.c_str(), 2, &value) == RTNORM;
-        if (index < 2 && !converted) return false;
-        if (index == 0) {
-            m_record.setSignedLongitude(value);
-        } else if (index == 1) {
-            m_record.setSignedLatitude(value);
-        } else {
-            m_record.elevation = value;
-        }
+        if (!converted && isNonFiniteNumber(token))
+            return fail(platform::kErrorFail, L"The coordinates hold a number that is not finite: " + text);
+        if (index < 2 && !converted) return fail(platform::kErrorFail, L"The coordinates are not numbers: " + text);
+        values[index] = converted ? value : 0;
         if (token.empty()) break;
     }
+    if (!isGeographicPoint(values[1], values[0]) || !isFiniteElevation(values[2]))
+        return fail(platform::kErrorFail,
+                    L"The coordinates are not a place on the earth (longitude -180 to 180, latitude -90 to 90): " +
+                        text);
+    m_record.setSignedLongitude(values[0]);
+    m_record.setSignedLatitude(values[1]);
+    m_record.elevation = values[2];
     return true;
 }
 
 bool KvGeoKmlReader::extractKmz(const std::string& archivePath, KvGeoPrivateTempFile& kml) {
-    const std::wstring name = platform::fromUtf8(archivePath);
+    const std::wstring name = platform::pathFromBytes(archivePath);
     // The archive is read through a copy of its own, so nothing beside it is ever touched.
+    // Only a regular file (links followed) of at most kMaxKmzBytes is copied, and no more of it
+    // than its size: a file of the system's (/proc) says 0 and reads on without end.
     uint32_t code = platform::kErrorSuccess;
     const int in = platform::openLocalFile(archivePath, &code);
     if (in < 0) return fail(code, name + L": not a local file that can be read");
+    struct stat st {};
+    if (::fstat(in, &st) != 0) {
+        ::close(in);
+        return fail(platform::errorFromErrno(errno), name + L": the archive cannot be read");
+    }
+    if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > kMaxKmzBytes) {
+        ::close(in);
+        return fail(platform::kErrorFileTooLarge, name + L": the archive is larger than " +
+                                                      std::to_wstring(kMaxKmzBytes >> 20) + L" MiB");
+    }
+    const size_t size = static_cast<size_t>(st.st_size);
     KvGeoPrivateTempFile copy;
     bool copied = copy.create("mappix-kmz-");
+    bool longer = false;
+    size_t total = 0;
     char buffer[64 * 1024];
     while (copied) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        // One byte more than the size tells a file that is longer than it says.
+        const size_t want = size - total + 1 < sizeof buffer ? size - total + 1 : sizeof buffer;
+        const ssize_t n = ::read(in, buffer, want);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             copied = n == 0;
             break;
         }
+        total += static_cast<size_t>(n);
+        if (total > size) {
+            longer = true;
+            break;
+        }
         copied = copy.write(buffer, static_cast<size_t>(n));
     }
     ::close(in);
+    if (longer)
+        return fail(platform::kErrorInvalidArgument,
+                    name + L": not an ordinary file (it reads longer than its size of " + std::to_wstring(size) +
+                        L" bytes)");
     if (!copied || !copy.close()) return fail(platform::kErrorFail, name + L": the archive could not be copied");
 
     std::vector<char> bytes;

@@ -26,8 +26,10 @@ public:
     // the file could not be read (after the notice "Mappix.InvalidKMLFile"), 2 when the user
     // cancelled. The filter chosen, not the file's name, says how the file is read.
     int importWithDialog(KvWindowHandle parent);
-    // Reads the file as a KMZ archive for kind 1, as KML for any other kind: 1 read, 0 not
-    // (the reason is the thread's last error, platform/last_error.h).
+    // Reads the file as a KMZ archive for kind 1, as KML for any other kind: 1 read (the
+    // thread's last error cleared), 0 not (the reason is the thread's last error,
+    // platform/last_error.h). A path carries the bytes of a name that is not UTF-8 as
+    // platform::pathFromBytes makes them.
     int load(const KvString& path, int kind);
 
     const KvGeoLocationRecord& record() const { return m_record; }
@@ -36,6 +38,9 @@ public:
 
     // The most bytes of KML the reader takes, from a file or from an archive.
     static constexpr size_t kMaxKmlBytes = 64u << 20;
+    // The largest KMZ archive the reader copies; a larger one, or one that is not a regular
+    // file, is refused before anything is copied.
+    static constexpr size_t kMaxKmzBytes = 256u << 20;
 
     // The root entry "doc.kml" (its name compared without regard to case) of the archive at
     // that path: false when there is none, it is encrypted, larger than kMaxKmlBytes, short,
@@ -60,5 +65,6 @@ private:
 
 // Reads the location of a ".kml" or ".kmz" file (the extension in any letter case) into
 // point as (longitude, latitude, 0), negative in the west and the south: 0 read, 2 not
-// readable (point untouched), 360 any other extension. Shows nothing.
+// readable or not a place on the earth (point untouched; the reason is the thread's last
+// error), 360 any other extension. Shows nothing.
 extern "C" MAPPIX_EXPORT int getGeoLocationFromFile(const KvString& path, KvGePoint3d& point);

@@ -82,6 +82,12 @@ TEST_F(KmlReader, FilesUsersHaveReadTheFirstVisiblePlacemark) {
          std::string(kHead) + "<NetworkLinkControl><minRefreshPeriod>60</minRefreshPeriod></NetworkLinkControl>" +
              "<Document>" + placemark("31.1342,29.9792,138") + "</Document></kml>",
          true, 31.1342, 29.9792, 138, false},
+        {"a placemark hidden by false",
+         std::string(kHead) + "<Document>" + placemark("1,2,3", "<visibility>false</visibility>") +
+             placemark("151.2093,-33.8688,0") + "</Document></kml>",
+         true, 151.2093, -33.8688, 0, true},
+        {"the edges of the earth", "<kml>" + placemark("-180,90,-10994") + "</kml>", true, -180, 90, -10994, false},
+        {"the other edges", "<kml>" + placemark("180,-90") + "</kml>", true, 180, -90, 0, false},
         {"a hidden placemark, written pretty",
          std::string(kHead) + "<Document>" + placemark("1,1", "<visibility> 0 </visibility>") + placemark("3,4,5") +
              "</Document></kml>",
@@ -154,6 +160,61 @@ TEST_F(KmlReader, TheRecordHasTheReadersDefaultsBesideTheLocation) {
     EXPECT_EQ(platform::lastError(), platform::kXmlErrorNotWellFormed);
     EXPECT_EQ(platform::lastErrorText().rfind(platform::fromUtf8(bad) + L": line 3", 0), 0u)
         << platform::toUtf8(platform::lastErrorText());
+}
+
+TEST_F(KmlReader, CoordinatesOffTheEarthOrNotFiniteFailWithTheirText) {
+    const char* texts[] = {
+        "500,95,0",     "-1e300,1e300", "180.000001,0", "0,-90.5",   "-181,10",   "1e400,0",
+        "0,-1e400",     "nan,0",        "0,inf",        "7,8,1e400", "7,8,nan",   "7,8,-Infinity",
+    };
+    for (const char* text : texts) {
+        const std::string content = "<kml>" + placemark(text) + "</kml>";
+        const std::string kml = write("far.kml", content);
+        const std::string kmz = zip("far.kmz", {{"doc.kml", content}});
+        for (int kind : {0, 1}) {
+            KvGeoKmlReader reader(true);
+            EXPECT_EQ(reader.load(platform::fromUtf8(kind ? kmz : kml), kind), 0) << text << " kind " << kind;
+            EXPECT_NE(platform::lastError(), platform::kErrorSuccess) << text;
+            EXPECT_NE(platform::lastErrorText().find(platform::fromUtf8(text)), std::wstring::npos)
+                << text << ": " << platform::toUtf8(platform::lastErrorText());
+            EXPECT_FALSE(reader.record().fromFile) << text;
+            EXPECT_EQ(reader.record().latitude, 0) << text;
+            EXPECT_EQ(reader.record().longitude, 0) << text;
+            EXPECT_EQ(reader.record().elevation, 0) << text;
+        }
+        for (const std::string& path : {kml, kmz}) {
+            KvGePoint3d point(9, 9, 9);
+            EXPECT_EQ(getGeoLocationFromFile(platform::fromUtf8(path), point), 2) << text << " " << path;
+            EXPECT_EQ(point.x, 9) << text;
+            EXPECT_EQ(point.y, 9) << text;
+        }
+    }
+}
+
+TEST_F(KmlReader, AFileNameThatIsNotUtf8IsReadUnderItsOwnBytes) {
+    // Beside it, the file its name would become with the bytes replaced.
+    const std::string sydney = "<kml>" + placemark("151.2093,-33.8688,4") + "</kml>";
+    const std::string paris = "<kml>" + placemark("2.2945,48.8584,35") + "</kml>";
+    const std::string kml = write("caf\xE9.kml", sydney);
+    const std::string kmz = zip("caf\xE9.kmz", {{"doc.kml", sydney}});
+    write("caf\xEF\xBF\xBD.kml", paris);
+    zip("caf\xEF\xBF\xBD.kmz", {{"doc.kml", paris}});
+    for (const auto& [path, kind] : {std::pair{kml, 0}, {kmz, 1}}) {
+        const KvString name = platform::pathFromBytes(path);
+        KvGeoKmlReader reader(true);
+        ASSERT_EQ(reader.load(name, kind), 1) << platform::toUtf8(platform::lastErrorText());
+        EXPECT_DOUBLE_EQ(reader.record().signedLongitude(), 151.2093);
+        KvGePoint3d point;
+        ASSERT_EQ(getGeoLocationFromFile(name, point), 0);
+        EXPECT_DOUBLE_EQ(point.x, 151.2093);
+        // Chosen in the file dialog, which picks the filter by the name.
+        draxel_testing::queueFileDialogAnswer({true, name, -1});
+        KvGeoKmlReader chosen(false);
+        ASSERT_EQ(chosen.importWithDialog(nullptr), 1) << path;
+        EXPECT_DOUBLE_EQ(chosen.record().signedLatitude(), -33.8688);
+        EXPECT_DOUBLE_EQ(chosen.record().elevation, 4);
+    }
+    EXPECT_TRUE(draxel_testing::taskDialogs().empty());
 }
 
 TEST_F(KmlReader, ADoctypeWithAnExternalEntityIsRefusedAndTheNamedFileNeverRead) {
@@ -299,13 +360,20 @@ TEST_F(KmlReader, TheExportedQueryReadsByExtensionAndShowsNothing) {
     EXPECT_TRUE(draxel_testing::taskDialogs().empty());
     EXPECT_TRUE(draxel_testing::fileDialogs().empty());
 
+    // A read that succeeds after one that failed leaves no reason behind.
+    KvGePoint3d point(9, 9, 9);
+    ASSERT_EQ(getGeoLocationFromFile(platform::fromUtf8(outline), point), 2);
+    ASSERT_NE(platform::lastError(), platform::kErrorSuccess);
+    ASSERT_EQ(getGeoLocationFromFile(platform::fromUtf8(kmz), point), 0);
+    EXPECT_EQ(platform::lastError(), platform::kErrorSuccess);
+    EXPECT_EQ(platform::lastErrorText(), L"");
+
     // Other modules find it in Mappix.pgx under its plain name.
     void* module = platform::loadLibrary(std::string(MAPPIX_BIN_DIR) + "/Mappix.pgx");
     ASSERT_NE(module, nullptr) << platform::lastLibraryError();
     using Query = int (*)(const KvString&, KvGePoint3d&);
     auto query = reinterpret_cast<Query>(platform::findSymbol(module, "getGeoLocationFromFile"));
     ASSERT_NE(query, nullptr);
-    KvGePoint3d point;
     EXPECT_EQ(query(platform::fromUtf8(kmz), point), 0);
     EXPECT_DOUBLE_EQ(point.x, 151.2093);
     platform::freeLibrary(module);

@@ -1,9 +1,13 @@
 // Reading a location from a KMZ archive: its "doc.kml" read whole or not at all, through
 // private temporary files that never outlive the reading, and nothing beside the archive.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include "dialog/kml_reader.h"
 #include "dialog/private_temp_file.h"
@@ -129,6 +133,67 @@ TEST_F(KmzReader, SizeClaimsAreBelievedOnlyUpToTheCapAndNeverAllocated) {
         EXPECT_EQ(tempFiles(), 0u) << what;
     }
     EXPECT_LT(peakKilobytes() - before, 48 * 1024) << "a claimed size was allocated";
+}
+
+TEST_F(KmzReader, ArchivesPastTheCapOrNotRegularFilesAreRefusedBeforeAnythingIsCopied) {
+    // Sparse: they take no room, though they read as zeros to their end.
+    auto sparse = [&](const std::string& name, off_t size) {
+        const std::string path = (files_ / name).string();
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(::ftruncate(fd, size), 0);
+        ::close(fd);
+        return path;
+    };
+    auto link = [&](const std::string& name, const std::string& target) {
+        const std::string path = (files_ / name).string();
+        EXPECT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+        return path;
+    };
+    const std::string fifo = (files_ / "pipe").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(files_ / "folder.kmz");
+    struct Case {
+        const char* what;
+        std::string path;
+        uint32_t code;
+        const wchar_t* reason;
+    };
+    const Case cases[] = {
+        {"6 GiB", sparse("big.kmz", off_t{6} << 30), platform::kErrorFileTooLarge, L"larger than 256 MiB"},
+        {"one byte past the cap", sparse("over.kmz", off_t{KvGeoKmlReader::kMaxKmzBytes} + 1),
+         platform::kErrorFileTooLarge, L"larger than 256 MiB"},
+        {"a link to a file of the system", link("maps.kmz", "/proc/self/maps"), platform::kErrorInvalidArgument,
+         L"not an ordinary file"},
+        {"a link to a device", link("zero.kmz", "/dev/zero"), platform::kErrorInvalidArgument, L"not a local file"},
+        {"a link to a pipe", link("pipe.kmz", fifo), platform::kErrorInvalidArgument, L"not a local file"},
+        {"a folder", (files_ / "folder.kmz").string(), platform::kErrorInvalidArgument, L"not a local file"},
+    };
+    // Should a copy start after all, it stops at 16 MiB instead of filling the disk.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const rlimit bounded{16u << 20, saved.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &bounded), 0);
+    const auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
+    for (const Case& c : cases) {
+        EXPECT_EQ(KvGeoKmlReader(true).load(platform::fromUtf8(c.path), 1), 0) << c.what;
+        EXPECT_EQ(platform::lastError(), c.code) << c.what;
+        const std::wstring reason = platform::lastErrorText();
+        EXPECT_EQ(reason.rfind(platform::fromUtf8(c.path) + L": ", 0), 0u) << c.what << ": " << platform::toUtf8(reason);
+        EXPECT_NE(reason.find(c.reason), std::wstring::npos) << c.what << ": " << platform::toUtf8(reason);
+        KvGePoint3d point(9, 9, 9);
+        EXPECT_EQ(getGeoLocationFromFile(platform::fromUtf8(c.path), point), 2) << c.what;
+        EXPECT_EQ(point.x, 9) << c.what;
+        EXPECT_EQ(tempFiles(), 0u) << c.what;
+    }
+    std::signal(SIGXFSZ, savedSignal);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+
+    // A link to an archive is followed.
+    const std::string good = link("link.kmz", zip("opera.kmz", {{"doc.kml", kDoc}}));
+    KvGeoKmlReader reader(true);
+    ASSERT_EQ(reader.load(platform::fromUtf8(good), 1), 1) << platform::toUtf8(platform::lastErrorText());
+    EXPECT_DOUBLE_EQ(reader.record().signedLongitude(), 151.2153);
 }
 
 TEST_F(KmzReader, PrivateTemporaryFilesAreTheUsersOwnAndGoWithTheirObject) {

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -16,6 +17,7 @@
 #include <string>
 
 #include "platform/last_error.h"
+#include "platform/utf8.h"
 #include "platform/xml_dom.h"
 
 namespace fs = std::filesystem;
@@ -185,6 +187,50 @@ TEST(XmlDom, DocumentsThatAreNotWellFormedOrDeclareATypeAreRefused) {
     EXPECT_FALSE(loadText(doc, "<kml>\n  <Placemark>\n</kml>"));
     EXPECT_EQ(doc.parseError().line, 3);
     EXPECT_GT(doc.parseError().column, 0);
+}
+
+// What the process writes to its standard error while fn runs.
+static std::string standardErrorOf(const std::function<void()>& fn) {
+    std::fflush(stderr);
+    char name[] = "/tmp/xml_dom_stderr_XXXXXX";
+    const int capture = ::mkstemp(name);
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(capture, STDERR_FILENO);
+    fn();
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    ::close(capture);
+    std::ifstream in(name, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    ::unlink(name);
+    return text;
+}
+
+TEST(XmlDom, EncodingFaultsAreTheParseErrorAndNothingIsPrinted) {
+    struct Case {
+        const char* what;
+        std::string text;
+        const wchar_t* reason;  // a part of the parse error's reason
+    };
+    const Case cases[] = {
+        {"Shift_JIS that does not convert",
+         "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><kml>\x81\xFF\x80\xA0</kml>", L"input conversion failed"},
+        {"EUC-JP that does not convert", "<?xml version=\"1.0\" encoding=\"EUC-JP\"?><kml>\x8E\xFF</kml>",
+         L"input conversion failed"},
+        {"an encoding no one knows", "<?xml version=\"1.0\" encoding=\"x-nowhere\"?><kml/>", L"x-nowhere"},
+        {"Latin-1 under no declaration", "<kml>caf\xE9</kml>", L"UTF-8"},
+    };
+    for (const Case& c : cases) {
+        XmlDocument doc;
+        bool loaded = true;
+        const std::string printed = standardErrorOf([&] { loaded = loadText(doc, c.text); });
+        EXPECT_FALSE(loaded) << c.what;
+        EXPECT_EQ(printed, "") << c.what;
+        EXPECT_EQ(doc.parseError().code, platform::kXmlErrorNotWellFormed) << c.what;
+        EXPECT_NE(doc.parseError().reason.find(c.reason), std::wstring::npos)
+            << c.what << ": " << platform::toUtf8(doc.parseError().reason);
+    }
 }
 
 TEST_F(XmlFiles, ExternalEntitiesReachNeitherTheFileSystemNorTheNetwork) {

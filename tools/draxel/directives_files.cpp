@@ -26,14 +26,15 @@ std::wstring trim(const std::wstring& s) {
     return s.substr(b, s.find_last_not_of(L" \t\r\n") - b + 1);
 }
 
-// A path as a file dialog answers it: absolute, without the quotes a user may put around it.
+// A path as a file dialog answers it: absolute, without the quotes a user may put around it,
+// with the bytes of a name that is not UTF-8 kept.
 std::wstring dialogPath(std::wstring path) {
     path = trim(path);
     if (path.size() >= 2 && path.front() == L'"' && path.back() == L'"') path = path.substr(1, path.size() - 2);
     if (path.empty()) return path;
     std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(platform::toUtf8(path), ec);
-    return ec ? path : platform::fromUtf8(absolute.lexically_normal().string());
+    const std::filesystem::path absolute = std::filesystem::absolute(platform::pathToBytes(path), ec);
+    return ec ? path : platform::pathFromBytes(absolute.lexically_normal().string());
 }
 
 // The filter a dialog selects for a path when the user does not choose one.
@@ -70,7 +71,7 @@ std::optional<draxel_testing::FileDialogAnswer> askOnTerminal(const draxel_testi
     std::string line;
     if (readLine(fd, line) && !trim(platform::fromUtf8(line)).empty()) {
         draxel_testing::FileDialogAnswer a;
-        a.path = dialogPath(platform::fromUtf8(line));
+        a.path = dialogPath(platform::pathFromBytes(line));
         const int preset = defaultFilter(shown, a.path);
         say(L"Filter <" + std::to_wstring(preset) + L">: ");
         a.filterIndex = preset;

@@ -140,7 +140,9 @@ std::optional<std::wstring> Session::nextLine(bool forPrompt) {
     while (true) {
         if (m_interactive && !forPrompt) std::cout << "\nCommand: " << std::flush;
         if (!std::getline(m_in, raw)) return std::nullopt;
-        std::wstring line = trim(platform::fromUtf8(raw));
+        // A line may name a file whose name is not UTF-8: its bytes are kept (and still shown
+        // as U+FFFD).
+        std::wstring line = trim(platform::pathFromBytes(raw));
         if (!line.empty() && line[0] == L';') continue;
         if (!forPrompt && line.empty()) continue;
         return line;

@@ -1,6 +1,11 @@
 #pragma once
 // UTF-8 conversion of the platform and the host. Unpaired surrogates, code points past
 // U+10FFFF and malformed sequences become U+FFFD.
+//
+// File names are bytes to the system and need not be UTF-8. The path conversions carry each
+// byte that does not decode as the lone surrogate U+DC80 + byte (U+DC80..U+DCFF) and turn
+// that back into the same byte, so a name goes from the user to the system call unchanged;
+// shown with toUtf8, such a byte still reads as U+FFFD.
 
 #include <string>
 #include <string_view>
@@ -9,5 +14,8 @@ namespace platform {
 
 std::string toUtf8(std::wstring_view text);
 std::wstring fromUtf8(std::string_view text);
+
+std::string pathToBytes(std::wstring_view path);
+std::wstring pathFromBytes(std::string_view bytes);
 
 }  // namespace platform
