@@ -19,6 +19,7 @@
 namespace tiles_settings {
 
 constexpr uint32_t kDefaultNetworkTimeoutMs = 16000;
+constexpr size_t kMaxTileBytes = 4 * 1024 * 1024;
 
 uint32_t networkTimeoutMs();
 KvString imageryMetadataHost();
