@@ -226,10 +226,6 @@ TEST_F(DiskCacheFetchTest, ADamagedCachedFileEndsAtOnceIsRemovedAndTheTileIsFetc
         const int64_t neighbour = m_fetcher->addTask(task(c.key + "3"));
         const int32_t status = outcomeOf(damaged);
         EXPECT_EQ(outcomeOf(neighbour), Fetcher::kTaskOk);
-        if (watchdog) {
-            watchdog->disarm();
-            EXPECT_FALSE(watchdog->fired()) << "the FIFO held up the disk worker and the main thread";
-        }
         EXPECT_TRUE(status == Fetcher::kTaskFailed || status == Fetcher::kTaskUndecodable) << status;
         EXPECT_FALSE(present(file)) << "the damaged file stays";
         EXPECT_EQ(m_server.hits("/B" + c.key), 1);
@@ -237,6 +233,10 @@ TEST_F(DiskCacheFetchTest, ADamagedCachedFileEndsAtOnceIsRemovedAndTheTileIsFetc
         EXPECT_EQ(fetch(c.key), Fetcher::kTaskOk);
         EXPECT_EQ(m_server.hits("/B" + c.key), 2);
         EXPECT_TRUE(present(file));
+        if (watchdog) {
+            watchdog->disarm();
+            EXPECT_FALSE(watchdog->fired()) << "the FIFO held up the disk worker and the main thread";
+        }
     }
     // No damaged file was read: reading the 96 MiB one would take that much at least.
     EXPECT_LT(peakKb() - before, 48 * 1024);
