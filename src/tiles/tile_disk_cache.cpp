@@ -131,7 +131,7 @@ int lockCacheFolder(const std::string& folder) {
     return fd;
 }
 
-// The folder's files, or the folder itself, cannot be read whole.
+// kDamaged: the name no longer holds the regular file of the size stored, or it cannot be read.
 enum class ReadResult { kOk, kDamaged };
 
 ReadResult readTileFile(const std::string& path, uint32_t expected, std::unique_ptr<KvGeoMemoryStream>& out) {
@@ -292,14 +292,14 @@ bool KvGeoTileDiskCache::store(const KvGeoTileKey& key, const KvGeoMemoryStream&
     const std::string folder = nativePath(m_folder);
     // Never a tile's name: those start with a capital letter.
     const std::string temporary = folder + "/~" + name + "." + std::to_string(generation);
-    const std::string final = folder + "/" + name;
+    const std::string target = folder + "/" + name;
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return false;
     bool ok = writeAll(fd, stream.getData(), size);
     if (::close(fd) != 0) ok = false;
     if (ok) {
         std::lock_guard<std::mutex> writing(m_writeLock);
-        ok = ::rename(temporary.c_str(), final.c_str()) == 0;
+        ok = ::rename(temporary.c_str(), target.c_str()) == 0;
         if (ok) {
             std::lock_guard<std::mutex> guard(m_lock);
             m_entries[name] = Entry{static_cast<uint32_t>(size), generation};
