@@ -201,7 +201,7 @@ TEST_F(DiskCacheFetchTest, ADamagedCachedFileEndsAtOnceIsRemovedAndTheTileIsFetc
         {"a sparse file over 2 GiB", "2",
          [](const std::string& file) { return ::truncate(file.c_str(), 3LL << 30) == 0 ? "" : "?"; }},
         {"a sparse file over the tile size", "3",
-         [](const std::string& file) { return ::truncate(file.c_str(), 96LL << 20) == 0 ? "" : "?"; }},
+         [](const std::string& file) { return ::truncate(file.c_str(), 160LL << 20) == 0 ? "" : "?"; }},
         {"an empty file where an image was", "10",
          [](const std::string& file) { return ::truncate(file.c_str(), 0) == 0 ? "" : "?"; }},
         {"an image cut short", "11",
@@ -238,8 +238,9 @@ TEST_F(DiskCacheFetchTest, ADamagedCachedFileEndsAtOnceIsRemovedAndTheTileIsFetc
             EXPECT_FALSE(watchdog->fired()) << "the FIFO held up the disk worker and the main thread";
         }
     }
-    // No damaged file was read: reading the 96 MiB one would take that much at least.
-    EXPECT_LT(peakKb() - before, 48 * 1024);
+    // No damaged file was read: reading the 160 MiB one would take that much at least (the
+    // margin leaves room for ThreadSanitizer's shadow of the workers' own memory).
+    EXPECT_LT(peakKb() - before, 128 * 1024);
 }
 
 // A zero-byte answer is the server's "no imagery here" and stays one on the disk; only a file
