@@ -1,5 +1,7 @@
 // Application services, the host's class list and its start and stop.
 
+#include <csignal>
+
 #include "draxel/context_menus.h"
 #include "draxel/documents.h"
 #include "draxel/editor.h"
@@ -64,6 +66,9 @@ bool g_started = false;
 
 void startHost(const HostOptions& options) {
     if (g_started) stopHost();
+    // A write past the file-size limit then fails with EFBIG, which its writer handles, instead
+    // of ending the process.
+    ::signal(SIGXFSZ, SIG_IGN);
     State& s = state();
     s.background = options.backgroundMode;
     s.moduleFolder = options.moduleFolder;
