@@ -162,6 +162,11 @@ void KvGeoTileFetcherImpl::cancelTask(int64_t id) { cancelTasks({id}); }
 
 void KvGeoTileFetcherImpl::onDataReady(bool fromCache, int64_t id, const Task& task, KvGeoMemoryStream* stream) {
     TaskResult result;
+    if (!stream && fromCache) {
+        // Gone or damaged on the disk (the cache has removed it): the service has the tile.
+        fetchFromNetwork(id, task);
+        return;
+    }
     if (!stream) {
         result.status = kTaskFailed;
     } else if (stream->getSize() == 0) {
@@ -173,13 +178,27 @@ void KvGeoTileFetcherImpl::onDataReady(bool fromCache, int64_t id, const Task& t
             result.status = kTaskOk;
             result.image = KvGeoImageWrapper(std::move(image));
             if (!fromCache) storeInDiskCache(task.key, *stream);
+        } else if (fromCache) {
+            removeFromDiskCache(task.key);
+            fetchFromNetwork(id, task);
+            return;
         } else {
             result.status = kTaskUndecodable;
-            // The next request for the tile goes to the network instead.
-            if (fromCache) removeFromDiskCache(task.key);
         }
     }
     finishTask(id, task, result);
+}
+
+void KvGeoTileFetcherImpl::fetchFromNetwork(int64_t id, const Task& task) {
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (!m_pending.count(id)) return;
+    }
+    // A cancel that comes in between leaves a download nobody is told of (finishTask drops it).
+    KvGeoHTTPTransferRequest request;
+    request.url = task.url;
+    request.completion = [this, id, task](KvGeoMemoryStream* stream) { onDataReady(false, id, task, stream); };
+    m_pool->enqueue({{id, std::move(request)}});
 }
 
 void KvGeoTileFetcherImpl::finishTask(int64_t id, const Task& task, TaskResult& result) {

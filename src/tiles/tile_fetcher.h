@@ -99,6 +99,8 @@ protected:
 private:
     void onDataReady(bool fromCache, int64_t id, const Task& task, KvGeoMemoryStream* stream);
     void finishTask(int64_t id, const Task& task, TaskResult& result);
+    // A cached copy that cannot be used: the task goes to the network instead of failing.
+    void fetchFromNetwork(int64_t id, const Task& task);
 
     std::map<int64_t, Task> m_pending;
     int64_t m_nextId = 1;

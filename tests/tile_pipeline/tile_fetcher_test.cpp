@@ -203,9 +203,11 @@ TEST_F(TileFetcherTest, ACachedFileThatDoesNotDecodeIsRemovedAndFetchedAgain) {
     garbage.appendData("not an image", 12);
     ASSERT_TRUE(tileDiskCache()->store(KvGeoTileKey(kAerial, KvGeoQuadKey("20")), garbage));
     m_server.answer("/B20", tilepipeline::answer(200, tilepipeline::jfifJpeg(), "image/jpeg"));
-    EXPECT_EQ(fetch("20").status, Fetcher::kTaskUndecodable);
-    EXPECT_FALSE(isCached("20"));
-    EXPECT_EQ(m_server.hits("/B20"), 0);
+    // The same request goes to the service, which has the tile: no gap, and the cache holds
+    // the good copy from then on.
+    EXPECT_EQ(fetch("20").status, Fetcher::kTaskOk);
+    EXPECT_EQ(m_server.hits("/B20"), 1);
+    EXPECT_TRUE(isCached("20"));
     EXPECT_EQ(fetch("20").status, Fetcher::kTaskOk);
     EXPECT_EQ(m_server.hits("/B20"), 1);
 }

@@ -224,15 +224,13 @@ TEST_F(DiskCacheFetchTest, ADamagedCachedFileEndsAtOnceIsRemovedAndTheTileIsFetc
         if (!fifo.empty()) watchdog = std::make_unique<FifoWatchdog>(fifo, 5000);
         const int64_t damaged = m_fetcher->addTask(task(c.key));
         const int64_t neighbour = m_fetcher->addTask(task(c.key + "3"));
-        const int32_t status = outcomeOf(damaged);
+        // The damaged copy is dropped and the same request fetches the tile again.
+        EXPECT_EQ(outcomeOf(damaged), Fetcher::kTaskOk);
         EXPECT_EQ(outcomeOf(neighbour), Fetcher::kTaskOk);
-        EXPECT_TRUE(status == Fetcher::kTaskFailed || status == Fetcher::kTaskUndecodable) << status;
-        EXPECT_FALSE(present(file)) << "the damaged file stays";
-        EXPECT_EQ(m_server.hits("/B" + c.key), 1);
-
+        EXPECT_EQ(m_server.hits("/B" + c.key), 2);
+        EXPECT_TRUE(present(file)) << "the tile fetched again is not cached";
         EXPECT_EQ(fetch(c.key), Fetcher::kTaskOk);
         EXPECT_EQ(m_server.hits("/B" + c.key), 2);
-        EXPECT_TRUE(present(file));
         if (watchdog) {
             watchdog->disarm();
             EXPECT_FALSE(watchdog->fired()) << "the FIFO held up the disk worker and the main thread";
