@@ -175,10 +175,9 @@ protected:
 };
 
 // Every case: a tile is downloaded and cached, then its file is damaged as a real folder may be.
-// The next request for it ends at once without an image, without holding up the main thread and
-// without reading the damage into memory; the file is gone, so the request after that downloads
-// the tile again.
-TEST_F(DiskCacheFetchTest, ADamagedCachedFileEndsAtOnceIsRemovedAndTheTileIsFetchedAgain) {
+// The next request for it drops the damaged file and downloads the tile again, without holding
+// up the main thread and without reading the damage into memory.
+TEST_F(DiskCacheFetchTest, ADamagedCachedFileIsRemovedAndTheTileIsFetchedAgainAtOnce) {
     const std::string jpeg = tilepipeline::jfifJpeg();
     const std::string fifoElsewhere = m_parent + "/fifo-elsewhere";
     ASSERT_EQ(::mkfifo(fifoElsewhere.c_str(), 0600), 0);
