@@ -1,29 +1,48 @@
 #include "livemap/tile_cache.h"
 
 void KvGeoTileCacheDeleter::operator()(KvGeoTile* tile) const {
-    if (tile && cache) cache->release(tile->key());
+    if (!tile || !books) return;
+    if (books->cache) {
+        books->cache->release(tile->key());
+        return;
+    }
+    // The cache is gone: nothing pools the tile any more, and its last handle destroys it.
+    auto used = books->inUse.find(tile->key());
+    if (used == books->inUse.end() || --used->second.references > 0) return;
+    KvGeoTile* gone = used->second.tile;
+    books->inUse.erase(used);
+    delete gone;
 }
 
 KvGeoTileCache::KvGeoTileCache(KvGeoTileOwner* owner)
     : m_factory([owner](const KvGeoTileKey& key) { return new KvGeoTile(key, owner); }),
-      m_disposer([](KvGeoTile* tile) { delete tile; }) {}
-
-KvGeoTileCache::~KvGeoTileCache() { clear(); }
-
-int32_t KvGeoTileCache::referenceCount(const KvGeoTileKey& key) const {
-    auto it = m_inUse.find(key);
-    return it == m_inUse.end() ? 0 : it->second.references;
+      m_disposer([](KvGeoTile* tile) { delete tile; }),
+      m_books(std::make_shared<KvGeoTileCacheBooks>()) {
+    m_books->cache = this;
 }
 
-KvGeoTileHandle KvGeoTileCache::handleFor(KvGeoTile* tile) { return KvGeoTileHandle(tile, KvGeoTileCacheDeleter{this}); }
+KvGeoTileCache::~KvGeoTileCache() {
+    clear();
+    m_books->cache = nullptr;
+}
+
+int32_t KvGeoTileCache::referenceCount(const KvGeoTileKey& key) const {
+    auto it = m_books->inUse.find(key);
+    return it == m_books->inUse.end() ? 0 : it->second.references;
+}
+
+KvGeoTileHandle KvGeoTileCache::handleFor(KvGeoTile* tile) {
+    return KvGeoTileHandle(tile, KvGeoTileCacheDeleter{m_books});
+}
 
 void KvGeoTileCache::evictWhenFull() {
-    if (m_inUse.size() + m_pool.size() > m_capacity) evictOne();
+    if (m_books->inUse.size() + m_pool.size() > m_capacity) evictOne();
 }
 
 KvGeoTileHandle KvGeoTileCache::acquire(const KvGeoTileKey& key) {
-    auto used = m_inUse.find(key);
-    if (used != m_inUse.end()) {
+    auto& inUse = m_books->inUse;
+    auto used = inUse.find(key);
+    if (used != inUse.end()) {
         ++used->second.references;
         return handleFor(used->second.tile);
     }
@@ -37,17 +56,18 @@ KvGeoTileHandle KvGeoTileCache::acquire(const KvGeoTileKey& key) {
         tile = m_factory(key);
     }
     if (!tile) return nullTile();
-    m_inUse.emplace(key, InUse{tile, 1});
+    inUse.emplace(key, KvGeoTileCacheBooks::InUse{tile, 1});
     evictWhenFull();
     return handleFor(tile);
 }
 
 void KvGeoTileCache::release(const KvGeoTileKey& key) {
-    auto used = m_inUse.find(key);
-    if (used == m_inUse.end()) return;
+    auto& inUse = m_books->inUse;
+    auto used = inUse.find(key);
+    if (used == inUse.end()) return;
     if (--used->second.references > 0) return;
     KvGeoTile* tile = used->second.tile;
-    m_inUse.erase(used);
+    inUse.erase(used);
     // A tile without an image has nothing worth keeping.
     if (!tile->hasImage()) {
         if (m_disposer) m_disposer(tile);

@@ -3,7 +3,12 @@
 // last release gives the tile back to the cache. Released tiles that carry an image are pooled
 // (up to 256 tiles in use and pooled together), so a view that comes back redraws from memory.
 // At most one pooled tile is destroyed per acquire or release; tiles in use are never touched.
-// Every handle must be gone before its cache is destroyed. Main thread only.
+// Main thread only.
+//
+// A handle may outlive its cache: a download-completed callback can destroy the map manager
+// that owns the cache while a caller further up still holds a tile. The books of the tiles in
+// use are shared with the handles for that reason; once the cache is gone, the last handle of
+// a tile destroys it.
 
 #include <cstdint>
 #include <functional>
@@ -18,9 +23,21 @@
 
 class KvGeoTileCache;
 
-// The handles' deleter: gives the tile back to its cache, never destroys it.
-struct KvGeoTileCacheDeleter {
+// The tiles in use, by key, shared by a cache and every handle it made.
+struct KvGeoTileCacheBooks {
+    struct InUse {
+        KvGeoTile* tile;
+        int32_t references;
+    };
+    // Null once the cache is gone.
     KvGeoTileCache* cache = nullptr;
+    std::map<KvGeoTileKey, InUse> inUse;
+};
+
+// The handles' deleter: gives the tile back to its cache; destroys it only when the cache is
+// gone and this was its last handle.
+struct KvGeoTileCacheDeleter {
+    std::shared_ptr<KvGeoTileCacheBooks> books;
     void operator()(KvGeoTile* tile) const;
 };
 
@@ -34,7 +51,7 @@ public:
     static constexpr uint32_t kCapacity = 256;
 
     explicit KvGeoTileCache(KvGeoTileOwner* owner);
-    // Destroys the pooled tiles.
+    // Destroys the pooled tiles; tiles still in use go with their last handle.
     ~KvGeoTileCache();
     KvGeoTileCache(const KvGeoTileCache&) = delete;
     KvGeoTileCache& operator=(const KvGeoTileCache&) = delete;
@@ -49,7 +66,7 @@ public:
     void clear();
 
     uint32_t capacity() const { return m_capacity; }
-    size_t inUseCount() const { return m_inUse.size(); }
+    size_t inUseCount() const { return m_books->inUse.size(); }
     size_t pooledCount() const { return m_pool.size(); }
     bool isPooled(const KvGeoTileKey& key) const { return m_pool.count(key) != 0; }
     // Live handles of the key's tile (0 when it is not in use).
@@ -63,15 +80,11 @@ private:
     void evictWhenFull();
 
     using PoolOrder = std::list<KvGeoTileKey>;
-    struct InUse {
-        KvGeoTile* tile;
-        int32_t references;
-    };
 
     std::function<KvGeoTile*(const KvGeoTileKey&)> m_factory;
     std::function<void(KvGeoTile*)> m_disposer;
     uint32_t m_capacity = kCapacity;
     PoolOrder m_poolOrder;  // oldest release at the front
     std::map<KvGeoTileKey, std::pair<KvGeoTile*, PoolOrder::iterator>> m_pool;
-    std::map<KvGeoTileKey, InUse> m_inUse;
+    std::shared_ptr<KvGeoTileCacheBooks> m_books;
 };

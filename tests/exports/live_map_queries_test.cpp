@@ -139,6 +139,34 @@ TEST_F(LiveMapQueriesTest, AMapListsItsTilesAsTheyArriveAndCallsBackWhenABatchCl
     EXPECT_EQ(third, 1) << "the first map's callbacks went with it";
 }
 
+// What the client's callback does when the map has come in: GEOMAP switches it off.
+int g_switchedOff = 0;
+void switchMapOff() {
+    if (g_switchedOff++) return;
+    dt::queueAnswers({L"Off"});
+    EXPECT_TRUE(kvedRunCommand(L"GEOMAP"));
+}
+
+TEST_F(LiveMapQueriesTest, AClientsCallbackMaySwitchTheMapOffWhenItHasComeIn) {
+    ASSERT_TRUE(dt::activateViewport(kVp));
+    run(L"GEOMAP", {L"Aerial"});
+    const KvViewport* viewport = dt::viewport(kVp);
+    g_switchedOff = 0;
+    EXPECT_EQ(client().registerDownloadCompletedAction(viewport, switchMapOff), 1);
+    // The last tile's delivery closes the batch, and the callback ends the map under it.
+    ASSERT_TRUE(exports_test::pumpUntil([&] { return g_switchedOff > 0; }));
+    EXPECT_EQ(g_switchedOff, 1);
+    EXPECT_EQ(geoMapModeOf(kVp), kOff);
+    EXPECT_EQ(client().getLiveMapType(viewport), kOff);
+    EXPECT_EQ(tilesOf(kVp), 0u);
+    EXPECT_EQ(overlaysOf(kVp), 0u);
+    EXPECT_TRUE(exports_test::pumpUntil([] { return dt::postedTaskCount() == 0; }));
+
+    // The next map comes in as usual.
+    liveMapOn();
+    EXPECT_EQ(client().getLiveMapType(viewport), kAerial);
+}
+
 TEST_F(LiveMapQueriesTest, TileImagesAreCopiesOfTheirOwnThatOutliveTheMap) {
     liveMapOn();
     const KvViewport* viewport = dt::viewport(kVp);

@@ -325,6 +325,52 @@ TEST_F(MapManagerTest, TheOverlaysSitInTheBottomRightCornerOverTheMap) {
     EXPECT_GT(white, 20);
 }
 
+// The overlays by their pixels, in a small window and a large one: the logo fills the
+// bottom-right corner, the attribution text's letters end left of it, by less than the image's
+// padding and trailing space, and sit on the logo's vertical middle.
+TEST_F(MapManagerTest, TheAttributionTextEndsWhereTheLogoBeginsAtEveryWindowSize) {
+    m_logoPng = solidPng(80, 20, KvGiPixelBGRA32{0, 0, 255, 255});
+    ASSERT_FALSE(locate(2.2945, 48.8584).isNull());
+    for (const auto& [width, height] : {std::pair{800, 600}, std::pair{1920, 1080}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        dt::setDrawingWindowSize(width, height);
+        KvViewData view;
+        view.target = KvGePoint3d(1000, 2000, 0);
+        view.height = height * 0.7;
+        ASSERT_TRUE(dt::setView(kVp, view));
+        KvGeoMapManager& manager = makeManager();
+        ASSERT_TRUE(updateAndFill());
+        dt::Picture pic;
+        ASSERT_TRUE(dt::renderViewport(kVp, pic));
+        graphics_test::keepPicture(pic, "map_manager_overlays_" + std::to_string(width));
+        ASSERT_EQ(pic.width, width);
+        ASSERT_EQ(pic.height, height);
+        const int logoLeft = width - 80, logoTop = height - 20;
+        for (const auto& [x, y] : {std::pair{logoLeft, logoTop}, std::pair{width - 1, height - 1},
+                                   std::pair{logoLeft, height - 1}, std::pair{width - 1, logoTop}})
+            EXPECT_TRUE(graphics_test::near(pic.at(x, y), graphics_test::kRed, 3)) << x << "," << y;
+        EXPECT_FALSE(graphics_test::near(pic.at(logoLeft - 1, height - 1), graphics_test::kRed, 3));
+        EXPECT_FALSE(graphics_test::near(pic.at(width - 1, logoTop - 1), graphics_test::kRed, 3));
+
+        // The text's white letters (their pure white cores: a light tile must not count) in the
+        // rows around the logo.
+        const int tw = int(manager.attributionDrawable()->image().width);
+        int right = -1, top = height, bottom = -1;
+        for (int y = height - 40; y < height; ++y)
+            for (int x = logoLeft - tw - 20; x < width; ++x)
+                if (graphics_test::near(pic.at(x, y), graphics_test::Rgb{255, 255, 255}, 8)) {
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        ASSERT_GE(right, 0) << "the text is drawn";
+        EXPECT_LT(right, logoLeft) << "not under the logo";
+        EXPECT_GT(right, logoLeft - 16) << "but next to it";
+        EXPECT_NEAR((top + bottom) / 2.0, (logoTop + height - 1) / 2.0, 2.5);
+        m_manager.reset();
+    }
+}
+
 TEST_F(MapManagerTest, ALayoutSwitchParksTheTilesAndBringsThemBack) {
     locateAndView();
     KvGeoMapManager& manager = makeManager();

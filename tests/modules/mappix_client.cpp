@@ -107,6 +107,10 @@ int32_t registerDownloadCompletedReactor(const KvViewport* viewport, int* calls)
     return g_queries.registerDownloadCompletedReactor([calls] { ++*calls; }, viewport);
 }
 
+int32_t registerDownloadCompletedAction(const KvViewport* viewport, void (*action)()) {
+    return g_queries.registerDownloadCompletedReactor([action] { action(); }, viewport);
+}
+
 void removeDownloadCompletedReactor(int32_t id, const KvViewport* viewport) {
     g_queries.removeDownloadCompletedReactor(id, viewport);
 }
@@ -125,6 +129,7 @@ const mappix_client::Api kApi = {
     dropKeptTiles,
     getMinMaxCurrentLevelOfDetail,
     registerDownloadCompletedReactor,
+    registerDownloadCompletedAction,
     removeDownloadCompletedReactor,
     isGeoCsSupportedByLink,
     isGeomapImageUpdateAllowed,

@@ -53,6 +53,9 @@ struct Api {
     LevelOfDetail (*getMinMaxCurrentLevelOfDetail)(const KvViewport* viewport);
     // Registers a callback that counts its calls in *calls (which must outlive it).
     int32_t (*registerDownloadCompletedReactor)(const KvViewport* viewport, int* calls);
+    // Registers a callback that runs the action each time (what a module does when a batch
+    // has come in, such as switching the map off).
+    int32_t (*registerDownloadCompletedAction)(const KvViewport* viewport, void (*action)());
     void (*removeDownloadCompletedReactor)(int32_t id, const KvViewport* viewport);
     // Mappix's location queries, called through the client's link to the module.
     bool (*isGeoCsSupported)(const wchar_t* csId);
