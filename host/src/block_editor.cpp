@@ -2,13 +2,13 @@
 
 #include "draxel/block_editor.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "draxel/sysvars.h"
 #include "draxel_testing/block_editor.h"
 #include "draxel_testing/host_testing.h"
 #include "host_state.h"
+#include "reactor_list.h"
 
 using namespace draxel_host;
 
@@ -19,7 +19,7 @@ enum class Editor { kClosed, kOpen, kPaused };
 struct BlockEditor {
     bool loaded = false;  // "KvOstrel.pgx" is loaded
     Editor editor = Editor::kClosed;
-    std::vector<KvAeEditReactor*> reactors;
+    ReactorList<KvAeEditReactor*> reactors;
 };
 
 BlockEditor& blockEditor() {
@@ -29,11 +29,6 @@ BlockEditor& blockEditor() {
 
 void setBlockEditorVariable(bool on) { draxel_testing::setSysVar(L"BLOCKEDITOR", KvResBuf::ofShort(on ? 1 : 0)); }
 
-template <class F>
-void tellReactors(F notify) {
-    for (KvAeEditReactor* r : std::vector<KvAeEditReactor*>(blockEditor().reactors)) notify(r);
-}
-
 // Moves from one state to the next: the variable first, so reactors read the new value.
 bool step(Editor from1, Editor from2, Editor to, void (KvAeEditReactor::*notify)(), const wchar_t* event) {
     BlockEditor& b = blockEditor();
@@ -41,25 +36,21 @@ bool step(Editor from1, Editor from2, Editor to, void (KvAeEditReactor::*notify)
     b.editor = to;
     setBlockEditorVariable(to == Editor::kOpen);
     record(event);
-    tellReactors([&](KvAeEditReactor* r) { (r->*notify)(); });
+    b.reactors.notify([&](KvAeEditReactor* r) { (r->*notify)(); });
     return true;
 }
 
 }  // namespace
 
+// A reactor already added is not added again, and the call still succeeds.
 bool addAeAeEditReactor(KvAeEditReactor* reactor) {
-    auto& v = blockEditor().reactors;
     if (!blockEditor().loaded || !reactor) return false;
-    if (std::find(v.begin(), v.end(), reactor) == v.end()) v.push_back(reactor);
+    blockEditor().reactors.add(reactor);
     return true;
 }
 
 bool removeAeAeEditReactor(KvAeEditReactor* reactor) {
-    auto& v = blockEditor().reactors;
-    auto it = std::find(v.begin(), v.end(), reactor);
-    if (!blockEditor().loaded || it == v.end()) return false;
-    v.erase(it);
-    return true;
+    return blockEditor().loaded && blockEditor().reactors.remove(reactor);
 }
 
 bool draxelLoadBlockEditor() {
@@ -95,7 +86,7 @@ bool resumeBlockEditor() {
 bool exitBlockEditor() {
     BlockEditor& b = blockEditor();
     if (!b.loaded || b.editor == Editor::kClosed) return false;
-    for (KvAeEditReactor* r : std::vector<KvAeEditReactor*>(b.reactors))
+    for (KvAeEditReactor* r : b.reactors.snapshot())
         if (!r->blockEditorMayExit()) return false;
     return step(Editor::kOpen, Editor::kPaused, Editor::kClosed, &KvAeEditReactor::blockEditorExited,
                 L"blockEditor exited");

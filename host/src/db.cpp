@@ -5,6 +5,7 @@
 #include "draxel/db.h"
 #include "drawing_settings.h"
 #include "host_state.h"
+#include "reactor_list.h"
 #include "undo_internal.h"
 
 using namespace draxel_host;
@@ -12,7 +13,7 @@ using namespace draxel_host;
 const KvDbObjectId KvDbObjectId::kNull;
 
 struct KvDbDatabase::Impl {
-    std::vector<KvDbDatabaseReactor*> reactors;
+    ReactorList<KvDbDatabaseReactor*> reactors;
 };
 
 bool KvDbObjectId::isValid() const { return m_db && m_db->objectOf(m_handle) != nullptr; }
@@ -46,7 +47,7 @@ Drxl::ErrorStatus KvDbObject::erase(bool erasing) {
     if (KvDbDatabase* db = database()) {
         db->markModified();
         recordHostChange(db, [db, id = m_id, erasing] { setObjectErased(db, id, !erasing); });
-        for (auto* r : std::vector<KvDbDatabaseReactor*>(db->impl().reactors)) r->objectErased(db, this, erasing);
+        for (auto* r : db->impl().reactors.snapshot()) r->objectErased(db, this, erasing);
     }
     return Drxl::eOk;
 }
@@ -59,7 +60,7 @@ Drxl::ErrorStatus KvDbObject::close() {
         m_neverClosed = false;
         subClose();
         if (KvDbDatabase* db = database()) {
-            for (auto* r : std::vector<KvDbDatabaseReactor*>(db->impl().reactors)) r->objectModified(db, this);
+            for (auto* r : db->impl().reactors.snapshot()) r->objectModified(db, this);
         }
         return Drxl::eOk;
     }
@@ -196,7 +197,7 @@ KvDbDatabase::KvDbDatabase() : m_impl(std::make_unique<Impl>()) {
 }
 
 KvDbDatabase::~KvDbDatabase() {
-    for (auto* r : std::vector<KvDbDatabaseReactor*>(m_impl->reactors)) r->goodbye(this);
+    for (auto* r : m_impl->reactors.snapshot()) r->goodbye(this);
 }
 
 Drxl::ErrorStatus KvDbDatabase::addKvDbObject(KvDbObjectId& id, KvDbObject* obj) {
@@ -209,7 +210,7 @@ Drxl::ErrorStatus KvDbDatabase::addKvDbObject(KvDbObjectId& id, KvDbObject* obj)
     m_objects[handle].reset(obj);
     id = obj->m_id;
     markModified();
-    for (auto* r : std::vector<KvDbDatabaseReactor*>(m_impl->reactors)) r->objectAppended(this, obj);
+    for (auto* r : m_impl->reactors.snapshot()) r->objectAppended(this, obj);
     return Drxl::eOk;
 }
 
@@ -228,15 +229,9 @@ Drxl::ErrorStatus KvDbDatabase::setTimeZone(int code) {
     return Drxl::eOk;
 }
 
-void KvDbDatabase::addReactor(KvDbDatabaseReactor* reactor) {
-    if (reactor && std::find(m_impl->reactors.begin(), m_impl->reactors.end(), reactor) == m_impl->reactors.end())
-        m_impl->reactors.push_back(reactor);
-}
+void KvDbDatabase::addReactor(KvDbDatabaseReactor* reactor) { m_impl->reactors.add(reactor); }
 
-void KvDbDatabase::removeReactor(KvDbDatabaseReactor* reactor) {
-    auto& v = m_impl->reactors;
-    v.erase(std::remove(v.begin(), v.end(), reactor), v.end());
-}
+void KvDbDatabase::removeReactor(KvDbDatabaseReactor* reactor) { m_impl->reactors.remove(reactor); }
 
 KvDbDatabase* kvdbWorkingDatabase() {
     KvApDocument* doc = state().current;

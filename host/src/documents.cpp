@@ -38,7 +38,6 @@ DocManagerObject& docManager() {
     static DocManagerObject m;
     return m;
 }
-std::vector<KvApDocManagerReactor*> reactorsCopy() { return state().docReactors; }
 }  // namespace
 
 KvApDocManager* kvDocManagerPtr() { return &docManager(); }
@@ -68,14 +67,14 @@ Drxl::ErrorStatus KvApDocManager::lockDocument(KvApDocument* doc, KvAp::DocLockM
     State& s = state();
     KvAp::DocLockMode previous = doc->lockMode();
     const wchar_t* cmd = globalCmd ? globalCmd : L"";
-    for (auto* r : reactorsCopy()) r->documentLockModeWillChange(doc, previous, mode, mode, cmd);
+    for (auto* r : state().docReactors.snapshot()) r->documentLockModeWillChange(doc, previous, mode, mode, cmd);
     doc->setLockModeInternal(mode);
     s.vetoed = false;
-    for (auto* r : reactorsCopy()) r->documentLockModeChanged(doc, previous, mode, mode, cmd);
+    for (auto* r : state().docReactors.snapshot()) r->documentLockModeChanged(doc, previous, mode, mode, cmd);
     if (s.vetoed) {
         s.vetoed = false;
         doc->setLockModeInternal(previous);
-        for (auto* r : reactorsCopy()) r->documentLockModeChangeVetoed(doc, cmd);
+        for (auto* r : state().docReactors.snapshot()) r->documentLockModeChangeVetoed(doc, cmd);
         return Drxl::eLockViolation;
     }
     record(L"lockDocument " + KvString(cmd));
@@ -86,7 +85,8 @@ Drxl::ErrorStatus KvApDocManager::unlockDocument(KvApDocument* doc) {
     if (!doc) return Drxl::eNoDocument;
     KvAp::DocLockMode previous = doc->lockMode();
     doc->setLockModeInternal(KvAp::kNotLocked);
-    for (auto* r : reactorsCopy()) r->documentLockModeChanged(doc, previous, KvAp::kNotLocked, KvAp::kNotLocked, L"");
+    for (auto* r : state().docReactors.snapshot())
+        r->documentLockModeChanged(doc, previous, KvAp::kNotLocked, KvAp::kNotLocked, L"");
     state().vetoed = false;
     return Drxl::eOk;
 }
@@ -96,30 +96,23 @@ Drxl::ErrorStatus KvApDocManager::activateDocument(KvApDocument* doc) {
     if (!doc || document(doc->database()) != doc) return Drxl::eNoDocument;
     if (s.current == doc) return Drxl::eOk;
     if (s.current)
-        for (auto* r : reactorsCopy()) r->documentToBeDeactivated(s.current);
-    for (auto* r : reactorsCopy()) r->documentToBeActivated(doc);
+        for (auto* r : state().docReactors.snapshot()) r->documentToBeDeactivated(s.current);
+    for (auto* r : state().docReactors.snapshot()) r->documentToBeActivated(doc);
     s.current = doc;
-    for (auto* r : reactorsCopy()) r->documentBecameCurrent(doc);
-    for (auto* r : reactorsCopy()) r->documentActivated(doc);
+    for (auto* r : state().docReactors.snapshot()) r->documentBecameCurrent(doc);
+    for (auto* r : state().docReactors.snapshot()) r->documentActivated(doc);
     return Drxl::eOk;
 }
 
 void KvApDocManager::addReactor(KvApDocManagerReactor* reactor) {
-    auto& v = state().docReactors;
-    if (!reactor || std::find(v.begin(), v.end(), reactor) != v.end()) return;
-    v.push_back(reactor);
-    record(L"addReactor DocManager");
+    if (state().docReactors.add(reactor)) record(L"addReactor DocManager");
 }
 
 void KvApDocManager::removeReactor(KvApDocManagerReactor* reactor) {
-    auto& v = state().docReactors;
-    auto it = std::find(v.begin(), v.end(), reactor);
-    if (it == v.end()) return;
-    v.erase(it);
-    record(L"removeReactor DocManager");
+    if (state().docReactors.remove(reactor)) record(L"removeReactor DocManager");
 }
 
-KvArray<KvApDocManagerReactor*> KvApDocManager::reactors() const { return state().docReactors; }
+KvArray<KvApDocManagerReactor*> KvApDocManager::reactors() const { return state().docReactors.snapshot(); }
 
 KvAxDocLock::KvAxDocLock(KvDbDatabase* db, DocLockType) {
     m_doc = kvDocManagerPtr()->document(db);
@@ -144,7 +137,7 @@ namespace {
 KvApDocument* addDocument(const KvString& name) {
     auto doc = std::make_unique<KvApDocument>(name);
     KvApDocument* raw = doc.get();
-    for (auto* r : reactorsCopy()) r->documentCreateStarted(raw);
+    for (auto* r : state().docReactors.snapshot()) r->documentCreateStarted(raw);
     state().documents.push_back(std::move(doc));
     draxelCreateDocumentViewports(raw);
     return raw;
@@ -153,7 +146,7 @@ KvApDocument* addDocument(const KvString& name) {
 
 KvApDocument* newDocument(const KvString& name) {
     KvApDocument* raw = addDocument(name);
-    for (auto* r : reactorsCopy()) r->documentCreated(raw);
+    for (auto* r : state().docReactors.snapshot()) r->documentCreated(raw);
     kvDocManagerPtr()->activateDocument(raw);
     return raw;
 }
@@ -162,7 +155,7 @@ KvApDocument* openDrawing(const KvString& name, const std::function<void()>& rea
     KvApDocument* raw = addDocument(name);
     kvDocManagerPtr()->activateDocument(raw);
     if (read) read();
-    for (auto* r : reactorsCopy()) r->documentCreated(raw);
+    for (auto* r : state().docReactors.snapshot()) r->documentCreated(raw);
     return raw;
 }
 
@@ -170,7 +163,7 @@ void closeDocument(KvApDocument* doc) {
     State& s = state();
     auto it = std::find_if(s.documents.begin(), s.documents.end(), [&](auto& d) { return d.get() == doc; });
     if (it == s.documents.end()) return;
-    for (auto* r : reactorsCopy()) r->documentToBeDestroyed(doc);
+    for (auto* r : state().docReactors.snapshot()) r->documentToBeDestroyed(doc);
     draxelDestroyDocumentViewports(doc);
     KvString name = doc->fileName();
     std::unique_ptr<KvApDocument> owned = std::move(*it);
@@ -180,7 +173,7 @@ void closeDocument(KvApDocument* doc) {
         if (!s.documents.empty()) kvDocManagerPtr()->activateDocument(s.documents.back().get());
     }
     owned.reset();
-    for (auto* r : reactorsCopy()) r->documentDestroyed(name.c_str());
+    for (auto* r : state().docReactors.snapshot()) r->documentDestroyed(name.c_str());
 }
 
 }  // namespace draxel_testing

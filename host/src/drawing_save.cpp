@@ -17,7 +17,7 @@ bool saveDocument(KvApDocument* doc) {
     const bool open = doc && std::any_of(s.documents.begin(), s.documents.end(), [&](auto& d) { return d.get() == doc; });
     if (!open) return false;
     record(L"save " + doc->fileName());
-    for (KvEditorReactor* r : std::vector<KvEditorReactor*>(s.editorReactors))
+    for (KvEditorReactor* r : s.editorReactors.snapshot())
         r->beginSave(doc->database(), doc->fileName().c_str());
     return true;
 }

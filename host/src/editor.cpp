@@ -297,12 +297,12 @@ bool kvedRunCommand(const KvString& typed) {
 bool draxel_host::beginCommandRun(const KvString& global, int32_t flags, CommandRun& run) {
     State& s = state();
     KvApDocument* doc = s.current;
-    for (KvEditorReactor* r : std::vector<KvEditorReactor*>(s.editorReactors)) r->commandWillStart(global.c_str());
+    for (KvEditorReactor* r : s.editorReactors.snapshot()) r->commandWillStart(global.c_str());
     // The command's own document lock; a reactor may veto it, which stops the command.
     if (doc) {
         Drxl::ErrorStatus es = kvDocManagerPtr()->lockDocument(doc, KvAp::kAutoWrite, global.c_str(), global.c_str());
         if (es != Drxl::eOk) {
-            for (KvEditorReactor* r : std::vector<KvEditorReactor*>(s.editorReactors)) r->commandCancelled(global.c_str());
+            for (KvEditorReactor* r : s.editorReactors.snapshot()) r->commandCancelled(global.c_str());
             return false;
         }
     }
@@ -325,7 +325,7 @@ void draxel_host::endCommandRun(const CommandRun& run, draxel_testing::CommandEn
     const bool docOpen = std::any_of(s.documents.begin(), s.documents.end(), [&](auto& d) { return d.get() == doc; });
     if (doc && docOpen) kvDocManagerPtr()->unlockDocument(doc);
     const wchar_t* name = run.global.c_str();
-    for (KvEditorReactor* r : std::vector<KvEditorReactor*>(s.editorReactors)) {
+    for (KvEditorReactor* r : s.editorReactors.snapshot()) {
         switch (how) {
             case draxel_testing::CommandEnd::kEnded: r->commandEnded(name); break;
             case draxel_testing::CommandEnd::kCancelled: r->commandCancelled(name); break;
@@ -354,21 +354,14 @@ struct EditorObject : KvEditor {};
 KvEditor* KvEditor::get() { return ownedRegistryEntry<EditorObject>(L"KvEditor"); }
 
 void KvEditor::addReactor(KvEditorReactor* reactor) {
-    auto& v = state().editorReactors;
-    if (!reactor || std::find(v.begin(), v.end(), reactor) != v.end()) return;
-    v.push_back(reactor);
-    record(L"addReactor KvEditor");
+    if (state().editorReactors.add(reactor)) record(L"addReactor KvEditor");
 }
 
 void KvEditor::removeReactor(KvEditorReactor* reactor) {
-    auto& v = state().editorReactors;
-    auto it = std::find(v.begin(), v.end(), reactor);
-    if (it == v.end()) return;
-    v.erase(it);
-    record(L"removeReactor KvEditor");
+    if (state().editorReactors.remove(reactor)) record(L"removeReactor KvEditor");
 }
 
-KvArray<KvEditorReactor*> KvEditor::reactors() const { return state().editorReactors; }
+KvArray<KvEditorReactor*> KvEditor::reactors() const { return state().editorReactors.snapshot(); }
 
 // ---------------------------------------------------------------- prompts
 
@@ -649,18 +642,13 @@ void clearPromptsAsked() { promptLog().clear(); }
 // ---------------------------------------------------------------- idle
 
 bool kvedRegisterOnIdleWinMsg(KvIdleCallback callback) {
-    auto& v = state().idleCallbacks;
-    if (!callback || std::find(v.begin(), v.end(), callback) != v.end()) return false;
-    v.push_back(callback);
+    if (!state().idleCallbacks.add(callback)) return false;
     record(L"registerOnIdle");
     return true;
 }
 
 bool kvedRemoveOnIdleWinMsg(KvIdleCallback callback) {
-    auto& v = state().idleCallbacks;
-    auto it = std::find(v.begin(), v.end(), callback);
-    if (it == v.end()) return false;
-    v.erase(it);
+    if (!state().idleCallbacks.remove(callback)) return false;
     record(L"removeOnIdle");
     return true;
 }

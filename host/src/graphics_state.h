@@ -15,6 +15,7 @@
 #include "draxel/layout.h"
 #include "draxel/viewport.h"
 #include "draxel_testing/graphics.h"
+#include "reactor_list.h"
 #include "view_math.h"
 
 namespace draxel_host {
@@ -112,8 +113,8 @@ struct DrawingViewports {
 struct GraphicsState {
     std::map<const KvApDocument*, std::unique_ptr<DrawingViewports>> drawings;
     int windowWidth = 800, windowHeight = 600;
-    std::vector<KvViewportReactor*> viewportReactors;
-    std::vector<KvDbLayoutManagerReactor*> layoutReactors;
+    ReactorList<KvViewportReactor*> viewportReactors;
+    ReactorList<KvDbLayoutManagerReactor*> layoutReactors;
     int displayUpdates = 0;
     bool transientManagerAvailable = true;
     std::vector<draxel_testing::StaleTransient> stale;

@@ -201,7 +201,7 @@ int setSysVar(const KvString& name, const KvResBuf& value) {
     }
     if (v->isReadOnly()) {
         v->forceValue(value);
-        for (KvEditorReactor* r : std::vector<KvEditorReactor*>(state().editorReactors))
+        for (KvEditorReactor* r : state().editorReactors.snapshot())
             r->sysVarChanged(v->name().c_str(), true);
         return RTNORM;
     }

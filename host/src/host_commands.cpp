@@ -75,12 +75,12 @@ bool endCommand(CommandEnd how) {
 }
 
 void beginModelessOperation(const KvString& context) {
-    for (KvEditorReactor* r : std::vector<KvEditorReactor*>(state().editorReactors))
+    for (KvEditorReactor* r : state().editorReactors.snapshot())
         r->modelessOperationWillStart(context.c_str());
 }
 
 void endModelessOperation(const KvString& context) {
-    for (KvEditorReactor* r : std::vector<KvEditorReactor*>(state().editorReactors))
+    for (KvEditorReactor* r : state().editorReactors.snapshot())
         r->modelessOperationEnded(context.c_str());
 }
 

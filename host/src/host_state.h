@@ -19,6 +19,7 @@
 #include "draxel/rx.h"
 #include "draxel/sysvars.h"
 #include "draxel_testing/host_testing.h"
+#include "reactor_list.h"
 
 // The run-time class of a host class that has no pseudo-constructor or file names.
 #define DRAXEL_DEFINE_DESC(Cls, Parent)                                             \
@@ -78,7 +79,7 @@ struct State {
     int geoMarkerUpdates = 0;
 
     // idle and run loop
-    std::vector<KvIdleCallback> idleCallbacks;
+    ReactorList<KvIdleCallback> idleCallbacks;
     std::mutex runLoopMutex;
     std::deque<PostedTask> posted;
     int64_t nextTaskId = 1;
@@ -87,9 +88,9 @@ struct State {
     // documents
     std::vector<std::unique_ptr<KvApDocument>> documents;
     KvApDocument* current = nullptr;
-    std::vector<KvApDocManagerReactor*> docReactors;
+    ReactorList<KvApDocManagerReactor*> docReactors;
     bool vetoed = false;
-    std::vector<KvEditorReactor*> editorReactors;
+    ReactorList<KvEditorReactor*> editorReactors;
     int commandDepth = 0;
     std::vector<KvDbObjectId> pickfirst;
 };

@@ -101,7 +101,7 @@ size_t postedTaskCount() {
 }
 
 void runIdleMessage() {
-    for (KvIdleCallback cb : std::vector<KvIdleCallback>(state().idleCallbacks)) cb();
+    for (KvIdleCallback cb : state().idleCallbacks.snapshot()) cb();
 }
 
 int pump() {

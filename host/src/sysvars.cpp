@@ -19,7 +19,7 @@ VarTable& table() {
 }
 
 void notifyChanged(const KvString& name, bool success) {
-    for (KvEditorReactor* r : std::vector<KvEditorReactor*>(state().editorReactors)) r->sysVarChanged(name.c_str(), success);
+    for (KvEditorReactor* r : state().editorReactors.snapshot()) r->sysVarChanged(name.c_str(), success);
 }
 
 }  // namespace
@@ -41,7 +41,7 @@ void KvRxVariable::forceValue(const KvResBuf& value) {
 }
 
 int KvRxVariable::setValue(const KvResBuf& value, void*) {
-    for (KvEditorReactor* r : std::vector<KvEditorReactor*>(state().editorReactors)) r->sysVarWillChange(m_name.c_str());
+    for (KvEditorReactor* r : state().editorReactors.snapshot()) r->sysVarWillChange(m_name.c_str());
     bool ok = !m_readOnly && value.restype == m_value.restype;
     // The drawing's current-location display is taken back with the step that changed it.
     if (ok && lower(m_name) == L"geolocatemode" && !m_binding.set && m_value.rint != value.rint) {

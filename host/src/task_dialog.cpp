@@ -1,14 +1,20 @@
-// Task dialogs: the host's task-dialog file, loading with substitutions, and showing a
-// dialog, which answers the button a test or a script chose and is recorded.
+// Task dialogs: loading a dialog from the host's definitions or a module's resource library,
+// with substitutions, and showing it, which answers the button a test or a script chose and
+// is recorded.
 
 #include "draxel/task_dialog.h"
 
 #include <deque>
 #include <map>
+#include <optional>
+#include <set>
+#include <utility>
 
 #include "draxel/editor.h"
+#include "draxel/resource_format.h"
 #include "draxel_testing/task_dialogs.h"
 #include "host_state.h"
+#include "platform/dynlib.h"
 
 using namespace draxel_host;
 namespace KvB = KvTaskDialogButton;
@@ -17,62 +23,32 @@ namespace {
 
 using DialogFile = std::map<KvString, KvTaskDialogDefinition>;
 
-std::map<KvString, DialogFile> builtInFiles() {
-    DialogFile f;
-    auto add = [&f](KvTaskDialogDefinition d) { f[d.id] = std::move(d); };
-    add({L"Mappix.Remove", L"Remove Geographic Location",
-         L"Remove the geographic location from this drawing?",
-         L"The geographic marker and the drawing's location are removed, and the live map of every viewport is "
-         L"switched off.",
-         L"",
-         {{KvB::kYes, L"Yes"}, {KvB::kNo, L"No"}}});
-    add({L"Mappix.ReorientMarker", L"Reorient Geographic Marker",
-         L"This drawing's location was not set on a map.",
-         L"To reorient the geographic marker, set the drawing's location on a map first.",
-         L"",
-         {{KvB::kFirstCommand, L"Set the location on a map"}, {KvB::kCancel, L"Cancel"}}});
-    add({L"Mappix.PlotLiveMapWarning", L"Plot",
-         L"Live maps are not plotted.",
-         L"The online map shown in one or more viewports is not part of the drawing and does not appear in the "
-         L"plot. To plot a map, capture it as a map image first.",
-         L"",
-         {{KvB::kOk, L"Continue plotting"}, {KvB::kCancel, L"Cancel"}}});
-    add({L"Mappix.UnitMismatch", L"Drawing Units",
-         L"The chosen unit differs from the drawing's insertion units.",
-         L"With a unit other than the drawing's insertion units, the drawing's coordinates are read in that "
-         L"unit when they are placed on the map.",
-         L"",
-         {{KvB::kFirstCommand, L"Use the drawing's insertion units"}, {KvB::kSecondCommand, L"Keep the chosen unit"}}});
-    add({L"Mappix.InvalidKMLFile", L"Import KML or KMZ",
-         L"The file could not be read.",
-         L"The file is not a valid KML or KMZ file, or it holds no placemark with a location.",
-         L"",
-         {{KvB::kOk, L"OK"}}});
-    add({L"Mappix.MultipleLocationsFound", L"Import KML or KMZ",
-         L"The file holds more than one location.",
-         L"The location of the first placemark is used.",
-         L"",
-         {{KvB::kOk, L"OK"}}});
-    add({L"Mappix.OptimizeGeomapImage", L"Map Image",
-         L"Optimize the resolution of the map image?",
-         L"An optimized map image uses the best resolution of the online map for its size. Otherwise the map "
-         L"image has the resolution of the current view.",
-         L"",
-         {{KvB::kFirstCommand, L"Optimize the resolution"},
-          {KvB::kSecondCommand, L"Use the current view's resolution"},
-          {KvB::kCancel, L"Cancel"}}});
-    add({L"Mappix.InitialNotification", L"Online Maps",
-         L"Use online maps?",
-         L"Online maps come from an online map service. To show them, the location of the drawing is sent to the "
-         L"service. See the <a href=\"https://maps.draxel.example/terms\">terms of use</a> and the "
-         L"<a href=\"https://maps.draxel.example/privacy\">privacy statement</a>.",
-         L"You can switch online maps off at any time.",
-         {{KvB::kYes, L"Yes"}, {KvB::kNo, L"No"}}});
-    return {{KV_TASK_DIALOG_FILE, std::move(f)}};
+// A dialog of the task-dialog file as the resource library holds it.
+std::optional<KvTaskDialogDefinition> libraryDialog(void* resourceLibrary, const KvString& file, const KvString& id) {
+    using FindDialogs = int (*)(const wchar_t*, const KvResTaskDialog**);
+    auto find = resourceLibrary
+                    ? reinterpret_cast<FindDialogs>(platform::findSymbol(resourceLibrary, "kvresFindTaskDialogs"))
+                    : nullptr;
+    const KvResTaskDialog* table = nullptr;
+    const int count = find ? find(file.c_str(), &table) : 0;
+    if (count <= 0 || !table) return std::nullopt;
+    auto text = [](const wchar_t* t) { return KvString(t ? t : L""); };
+    for (int i = 0; i < count; ++i) {
+        const KvResTaskDialog& d = table[i];
+        if (!d.id || id != d.id) continue;
+        KvTaskDialogDefinition def{d.id, text(d.title), text(d.mainInstruction), text(d.content), text(d.footer), {}};
+        for (int32_t b = 0; d.buttons && b < d.buttonCount; ++b)
+            def.buttons.push_back({d.buttons[b].id, text(d.buttons[b].text)});
+        return def;
+    }
+    return std::nullopt;
 }
 
 struct TaskDialogState {
-    std::map<KvString, DialogFile> files = builtInFiles();
+    // The host's own definitions (tests add theirs here).
+    std::map<KvString, DialogFile> files;
+    // Dialogs a test removed from a file: loaded from nowhere, not even a resource library.
+    std::set<std::pair<KvString, KvString>> removed;
     std::map<KvString, std::deque<draxel_testing::TaskDialogAnswer>> queued;
     int defaultAnswer = KvB::kCancel;
     std::vector<draxel_testing::TaskDialogRecord> shown;
@@ -106,15 +82,21 @@ KvString buttonText(const KvTaskDialogDefinition& def, int id) {
 
 void draxelResetTaskDialogs() { dialogs() = TaskDialogState(); }
 
-bool MvTaskDialog::load(const KvString& file, const KvString& id, const KvArray<TASKDIALOG_KEYVALUE>& substitutions) {
+bool MvTaskDialog::load(void* resourceLibrary, const KvString& file, const KvString& id,
+                        const KvArray<TASKDIALOG_KEYVALUE>& substitutions) {
     m_loaded = false;
     m_def = {};
-    auto& files = dialogs().files;
-    auto f = files.find(file);
-    if (f == files.end()) return false;
-    auto d = f->second.find(id);
-    if (d == f->second.end()) return false;
-    m_def = d->second;
+    TaskDialogState& s = dialogs();
+    if (s.removed.count({file, id})) return false;
+    std::optional<KvTaskDialogDefinition> def;
+    auto f = s.files.find(file);
+    if (f != s.files.end()) {
+        auto d = f->second.find(id);
+        if (d != f->second.end()) def = d->second;
+    }
+    if (!def) def = libraryDialog(resourceLibrary, file, id);
+    if (!def) return false;
+    m_def = std::move(*def);
     for (const TASKDIALOG_KEYVALUE& kv : substitutions) {
         for (KvString* text : {&m_def.title, &m_def.mainInstruction, &m_def.content, &m_def.footer})
             replaceAll(*text, kv.key, kv.value);
@@ -188,12 +170,14 @@ std::vector<TaskDialogRecord> taskDialogs() { return dialogs().shown; }
 void clearTaskDialogs() { dialogs().shown.clear(); }
 
 void addTaskDialogDefinition(const KvString& file, const KvTaskDialogDefinition& definition) {
+    dialogs().removed.erase({file, definition.id});
     dialogs().files[file][definition.id] = definition;
 }
 
 void removeTaskDialogDefinition(const KvString& file, const KvString& id) {
     auto f = dialogs().files.find(file);
     if (f != dialogs().files.end()) f->second.erase(id);
+    dialogs().removed.insert({file, id});
 }
 
 void setTaskDialogEcho(bool on) { dialogs().echo = on; }

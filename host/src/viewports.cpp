@@ -127,16 +127,15 @@ void makeLayout(DrawingViewports* d, const KvString& name, KvDbObjectId blockId)
 }
 
 void notifyLayoutToBeSwitched(const KvString& from, const KvString& to) {
-    for (KvEditorReactor* r : std::vector<KvEditorReactor*>(state().editorReactors))
+    for (KvEditorReactor* r : state().editorReactors.snapshot())
         r->layoutToBeSwitched(from.c_str(), to.c_str());
-    for (KvDbLayoutManagerReactor* r : std::vector<KvDbLayoutManagerReactor*>(graphics().layoutReactors))
+    for (KvDbLayoutManagerReactor* r : graphics().layoutReactors.snapshot())
         r->layoutToBeSwitched(from.c_str(), to.c_str());
 }
 
 void notifyLayoutSwitched(const KvString& to) {
-    for (KvEditorReactor* r : std::vector<KvEditorReactor*>(state().editorReactors)) r->layoutSwitched(to.c_str());
-    for (KvDbLayoutManagerReactor* r : std::vector<KvDbLayoutManagerReactor*>(graphics().layoutReactors))
-        r->layoutSwitched(to.c_str());
+    for (KvEditorReactor* r : state().editorReactors.snapshot()) r->layoutSwitched(to.c_str());
+    for (KvDbLayoutManagerReactor* r : graphics().layoutReactors.snapshot()) r->layoutSwitched(to.c_str());
 }
 
 // Shows model space (index npos) or a layout, telling the reactors around it.
@@ -205,11 +204,6 @@ void resetActiveIfGone(DrawingViewports* d) {
     if (d->modelShown && !d->activeTile) d->activeTile = d->active;
 }
 
-template <class Reactor, class F>
-void notifyAll(const std::vector<Reactor*>& reactors, F&& f) {
-    for (Reactor* r : std::vector<Reactor*>(reactors)) f(r);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- state
@@ -248,19 +242,19 @@ std::string drawableClassName(const KvGiDrawable* drawable) {
 }
 
 void fireViewChanged() {
-    for (KvEditorReactor* r : std::vector<KvEditorReactor*>(state().editorReactors)) r->viewChanged();
+    for (KvEditorReactor* r : state().editorReactors.snapshot()) r->viewChanged();
 }
 void fireViewportChanged(KvViewport* vp, int changes) {
-    notifyAll(graphics().viewportReactors, [&](KvViewportReactor* r) { r->viewportChanged(vp, changes); });
+    graphics().viewportReactors.notify([&](KvViewportReactor* r) { r->viewportChanged(vp, changes); });
 }
 void fireViewportCreated(KvViewport* vp) {
-    notifyAll(graphics().viewportReactors, [&](KvViewportReactor* r) { r->viewportCreated(vp); });
+    graphics().viewportReactors.notify([&](KvViewportReactor* r) { r->viewportCreated(vp); });
 }
 void fireViewportToBeDestroyed(KvViewport* vp) {
-    notifyAll(graphics().viewportReactors, [&](KvViewportReactor* r) { r->viewportToBeDestroyed(vp); });
+    graphics().viewportReactors.notify([&](KvViewportReactor* r) { r->viewportToBeDestroyed(vp); });
 }
 void fireViewportInvalidated(KvViewport* vp) {
-    notifyAll(graphics().viewportReactors, [&](KvViewportReactor* r) { r->viewportInvalidated(vp); });
+    graphics().viewportReactors.notify([&](KvViewportReactor* r) { r->viewportInvalidated(vp); });
 }
 
 std::vector<KvViewport*> DrawingViewports::shown() const {
@@ -476,15 +470,9 @@ bool kvedCoordFromPixelToWorld(int number, const KvGePoint2d& pixel, KvGePoint3d
 
 void kvedUpdateDisplay() { ++graphics().displayUpdates; }
 
-void kvedKvViewportAddReactor(KvViewportReactor* reactor) {
-    auto& v = graphics().viewportReactors;
-    if (reactor && std::find(v.begin(), v.end(), reactor) == v.end()) v.push_back(reactor);
-}
+void kvedKvViewportAddReactor(KvViewportReactor* reactor) { graphics().viewportReactors.add(reactor); }
 
-void kvedKvViewportRemoveReactor(KvViewportReactor* reactor) {
-    auto& v = graphics().viewportReactors;
-    v.erase(std::remove(v.begin(), v.end(), reactor), v.end());
-}
+void kvedKvViewportRemoveReactor(KvViewportReactor* reactor) { graphics().viewportReactors.remove(reactor); }
 
 // ---------------------------------------------------------------- graphics views <-> views
 
@@ -574,15 +562,9 @@ Drxl::ErrorStatus KvDbLayoutManager::setCurrentLayout(const KvString& name) {
     return Drxl::eKeyNotFound;
 }
 
-void KvDbLayoutManager::addReactor(KvDbLayoutManagerReactor* reactor) {
-    auto& v = graphics().layoutReactors;
-    if (reactor && std::find(v.begin(), v.end(), reactor) == v.end()) v.push_back(reactor);
-}
+void KvDbLayoutManager::addReactor(KvDbLayoutManagerReactor* reactor) { graphics().layoutReactors.add(reactor); }
 
-void KvDbLayoutManager::removeReactor(KvDbLayoutManagerReactor* reactor) {
-    auto& v = graphics().layoutReactors;
-    v.erase(std::remove(v.begin(), v.end(), reactor), v.end());
-}
+void KvDbLayoutManager::removeReactor(KvDbLayoutManagerReactor* reactor) { graphics().layoutReactors.remove(reactor); }
 
 // ---------------------------------------------------------------- documents and the host's life
 

@@ -3,12 +3,12 @@
 
 #include "draxel/web_services_ui.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "draxel/rx.h"
 #include "draxel_testing/web_services.h"
 #include "host_state.h"
+#include "reactor_list.h"
 
 using namespace draxel_host;
 using Morvane::WebServicesUI::IWebServicesUIObserver;
@@ -23,7 +23,7 @@ struct SignIn {
     int logins = 0;
     int loggedInQueries = 0;
     std::vector<KvWindowHandle> cloudSignInOwners;
-    std::vector<IWebServicesUIObserver*> observers;
+    ReactorList<IWebServicesUIObserver*> observers;
 };
 
 SignIn& signIn() {
@@ -37,13 +37,13 @@ bool changeSignIn(bool in) {
     if (s.signedIn == in) return false;
     s.signedIn = in;
     record(in ? L"signed in" : L"signed out");
-    for (IWebServicesUIObserver* o : std::vector<IWebServicesUIObserver*>(s.observers)) {
+    s.observers.notify([in](IWebServicesUIObserver* o) {
         if (in) {
             o->OnLoggedIn();
         } else {
             o->OnLoggedOut();
         }
-    }
+    });
     return true;
 }
 
@@ -74,18 +74,11 @@ bool WebServicesUIManager::Login() {
 }
 
 void WebServicesUIManager::AddObserver(IWebServicesUIObserver* observer) {
-    auto& v = signIn().observers;
-    if (!observer || std::find(v.begin(), v.end(), observer) != v.end()) return;
-    v.push_back(observer);
-    record(L"AddObserver");
+    if (signIn().observers.add(observer)) record(L"AddObserver");
 }
 
 void WebServicesUIManager::RemoveObserver(IWebServicesUIObserver* observer) {
-    auto& v = signIn().observers;
-    auto it = std::find(v.begin(), v.end(), observer);
-    if (it == v.end()) return;
-    v.erase(it);
-    record(L"RemoveObserver");
+    if (signIn().observers.remove(observer)) record(L"RemoveObserver");
 }
 
 }  // namespace Morvane::WebServicesUI

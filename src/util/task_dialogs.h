@@ -1,5 +1,6 @@
 #pragma once
-// Questions and notices of the module: task dialogs of the host's task-dialog file by id.
+// Questions and notices of the module: task dialogs of the host's task-dialog file by id, as
+// the module's resource library holds them.
 
 #include "draxel/host_app.h"
 #include "draxel/task_dialog.h"

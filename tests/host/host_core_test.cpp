@@ -447,3 +447,66 @@ TEST(HostDocuments, DatabaseReactorsMayChangeTheListWhileNotified) {
         db->removeReactor(c.get());
     }
 }
+
+// The document manager's and the editor's reactors: each is in its list once, and one that
+// leaves while told, taking another with it, leaves the other told this time and not again.
+TEST(HostReactors, AReactorIsHeldOnceAndMayLeaveWhileTold) {
+    HostSession host;
+    auto count = [](const KvString& event) {
+        size_t n = 0;
+        for (const KvString& e : draxel_testing::events()) n += e == event;
+        return n;
+    };
+    {
+        struct Doc : KvApDocManagerReactor {
+            int told = 0;
+            Doc* takeAlong = nullptr;
+            void documentCreated(KvApDocument*) override {
+                ++told;
+                if (!takeAlong) return;
+                kvDocManagerPtr()->removeReactor(this);
+                kvDocManagerPtr()->removeReactor(takeAlong);
+            }
+        } leaver, other;
+        leaver.takeAlong = &other;
+        draxel_testing::clearEvents();
+        kvDocManagerPtr()->addReactor(&leaver);
+        kvDocManagerPtr()->addReactor(&leaver);
+        kvDocManagerPtr()->addReactor(&other);
+        kvDocManagerPtr()->addReactor(nullptr);
+        EXPECT_EQ(kvDocManagerPtr()->reactors().size(), 2u);
+        draxel_testing::newDocument(L"Second.dwg");
+        draxel_testing::newDocument(L"Third.dwg");
+        EXPECT_EQ(leaver.told, 1);
+        EXPECT_EQ(other.told, 1);
+        kvDocManagerPtr()->removeReactor(&leaver);
+        EXPECT_EQ(count(L"addReactor DocManager"), 2u);
+        EXPECT_EQ(count(L"removeReactor DocManager"), 2u);
+    }
+    {
+        struct Ed : KvEditorReactor {
+            int told = 0;
+            Ed* takeAlong = nullptr;
+            void commandWillStart(const wchar_t*) override {
+                ++told;
+                if (!takeAlong) return;
+                KvEditor::get()->removeReactor(this);
+                KvEditor::get()->removeReactor(takeAlong);
+            }
+        } leaver, other;
+        leaver.takeAlong = &other;
+        draxel_testing::clearEvents();
+        KvEditor::get()->addReactor(&leaver);
+        KvEditor::get()->addReactor(&leaver);
+        KvEditor::get()->addReactor(&other);
+        EXPECT_EQ(KvEditor::get()->reactors().size(), 2u);
+        KvEdCommandStack::get()->addCommand(L"TEST", L"PLAIN", nullptr, 0, countingCommand);
+        kvedRunCommand(L"PLAIN");
+        kvedRunCommand(L"PLAIN");
+        EXPECT_EQ(leaver.told, 1);
+        EXPECT_EQ(other.told, 1);
+        KvEditor::get()->removeReactor(&other);
+        EXPECT_EQ(count(L"addReactor KvEditor"), 2u);
+        EXPECT_EQ(count(L"removeReactor KvEditor"), 2u);
+    }
+}

@@ -18,6 +18,7 @@
 #include "draxel_testing/web_services.h"
 #include "livemap/access_gate.h"
 #include "platform/shell_open.h"
+#include "support/module_resources.h"
 
 namespace fs = std::filesystem;
 using draxel_testing::HostSession;
@@ -35,10 +36,11 @@ size_t noticesShown() {
 void setExpert(int16_t level) { draxel_testing::setSysVar(L"EXPERT", KvResBuf::ofShort(level)); }
 
 // A host with the web-services module loaded (it registers "QUILLON") and a gate as the
-// module's init leaves it.
+// module's init leaves it, with the module's resource library, which holds the notice.
 class AccessGateTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(mappix_test::useModuleResources());
         resetAccessGate();
         ASSERT_TRUE(kvrxLoadModule(L"KvQuillon.pgx", false));
     }
@@ -199,7 +201,7 @@ TEST_F(AccessGateTest, TheNoticesLinksOpenInTheBrowserAndTheAnswerStands) {
     fs::remove_all(dir);
 
     MvTaskDialog notice;
-    ASSERT_TRUE(notice.load(KV_TASK_DIALOG_FILE, kNotice));
+    ASSERT_TRUE(notice.load(mappix_test::moduleResourceLibrary(), KV_TASK_DIALOG_FILE, kNotice));
     const auto links = notice.hyperlinks();
     ASSERT_EQ(links.size(), 2u);
     // Each opens in its own opener process, so they may finish in either order.

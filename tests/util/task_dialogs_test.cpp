@@ -1,10 +1,12 @@
-// The module's task dialogs: each of its dialogs loads from the host's file and answers the
-// buttons its callers test; a missing dialog answers 2.
+// The module's task dialogs: each of its dialogs loads from the host's file as the module's
+// resource library holds it and answers the buttons its callers test; a missing dialog
+// answers 2.
 
 #include <gtest/gtest.h>
 
 #include "draxel_testing/host_testing.h"
 #include "draxel_testing/task_dialogs.h"
+#include "support/module_resources.h"
 #include "util/task_dialogs.h"
 
 using draxel_testing::HostSession;
@@ -12,6 +14,7 @@ namespace KvB = KvTaskDialogButton;
 
 TEST(ShowTaskDialog, EachModuleDialogAnswersTheButtonsItsCallersTest) {
     HostSession host;
+    ASSERT_TRUE(mappix_test::useModuleResources());
     struct Case {
         const wchar_t* id;
         std::vector<int> answers;
@@ -43,6 +46,7 @@ TEST(ShowTaskDialog, EachModuleDialogAnswersTheButtonsItsCallersTest) {
 
 TEST(ShowTaskDialog, MissingOrAbsentIdAnswersCancelAndShowsNothing) {
     HostSession host;
+    ASSERT_TRUE(mappix_test::useModuleResources());
     draxel_testing::setDefaultTaskDialogAnswer(KvB::kOk);
     EXPECT_EQ(showTaskDialog(nullptr), KvB::kCancel);
     EXPECT_EQ(showTaskDialog(L""), KvB::kCancel);

@@ -1,13 +1,14 @@
 #pragma once
-// Task dialogs: questions and notices with buttons, defined by id in the host's task-dialog
-// files and shown modally over a window.
+// Task dialogs: questions and notices with buttons, defined by id in task-dialog files and
+// shown modally over a window. A module's dialogs are in its resource library, which the
+// module hands over when it loads one.
 
 #include <functional>
 
 #include "draxel/host_app.h"
 #include "draxel/kv_core.h"
 
-// The host's task-dialog file.
+// The host's task-dialog file; a module holds its own dialogs of it in its resource library.
 #define KV_TASK_DIALOG_FILE L"/KvTaskDialogs;component/TaskDialogs.xaml"
 
 // A substitution: every occurrence of key in the dialog's texts becomes value.
@@ -58,8 +59,15 @@ struct KvTaskDialogDefinition {
 class DRAXEL_API MvTaskDialog {
 public:
     // Loads the dialog of that id from a task-dialog file, with the substitutions applied to
-    // every text. False when the file or the id is unknown.
-    bool load(const KvString& file, const KvString& id, const KvArray<TASKDIALOG_KEYVALUE>& substitutions = {});
+    // every text: the host's own definition when it has one, else the file's dialog as the
+    // resource library holds it (a module passes its own library; null for none). False when
+    // neither has the dialog.
+    bool load(void* resourceLibrary, const KvString& file, const KvString& id,
+              const KvArray<TASKDIALOG_KEYVALUE>& substitutions = {});
+    // The same from the host's own definitions only.
+    bool load(const KvString& file, const KvString& id, const KvArray<TASKDIALOG_KEYVALUE>& substitutions = {}) {
+        return load(nullptr, file, id, substitutions);
+    }
     bool isLoaded() const { return m_loaded; }
     const KvTaskDialogDefinition& definition() const { return m_def; }
     // Addresses of the content's hyperlinks, in order.

@@ -32,9 +32,11 @@ struct TaskDialogRecord {
 DRAXEL_API std::vector<TaskDialogRecord> taskDialogs();
 DRAXEL_API void clearTaskDialogs();
 
-// Adds (or replaces) a dialog definition in a task-dialog file of the host.
+// Adds (or replaces) a dialog definition in a task-dialog file of the host; it is loaded in
+// place of a resource library's dialog of that id.
 DRAXEL_API void addTaskDialogDefinition(const KvString& file, const KvTaskDialogDefinition& definition);
-// Removes a dialog definition, so the dialog cannot be loaded (as from a damaged file).
+// Removes a dialog definition, so the dialog cannot be loaded (as from a damaged file), not
+// even from a resource library, until the host starts afresh or the dialog is added again.
 DRAXEL_API void removeTaskDialogDefinition(const KvString& file, const KvString& id);
 // Writes each dialog shown and its answer to the command line (the command-line host does).
 DRAXEL_API void setTaskDialogEcho(bool on);
