@@ -2,12 +2,15 @@
 // the host's dynamic linker and asks them about the live map that GEOMAP put into a viewport,
 // over the sample imagery service.
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "client_module.h"
 #include "commands/commands_fixture.h"
+#include "support/https_server.h"
+#include "util/utf8.h"
 
 namespace {
 
@@ -165,6 +168,49 @@ TEST_F(LiveMapQueriesTest, AClientsCallbackMaySwitchTheMapOffWhenItHasComeIn) {
     // The next map comes in as usual.
     liveMapOn();
     EXPECT_EQ(client().getLiveMapType(viewport), kAerial);
+}
+
+// A service of the test's own that answers the metadata as the sample service does and fails
+// every tile.
+class FailingTilesTest : public LiveMapQueriesTest {
+protected:
+    void SetUp() override {
+        LiveMapQueriesTest::SetUp();
+        if (HasFatalFailure()) return;
+        // Every tile fails.
+        m_server.setHandler([this](const testsupport::SeenRequest& r) {
+            if (r.path.rfind("/REST/v1/Imagery/Metadata/", 0) == 0)
+                return testsupport::Answer(
+                    200, R"({"resourceSets":[{"resources":[{"imageUrl":")" + m_server.url("/tiles/{subdomain}/{quadkey}") +
+                             R"(","imageUrlSubdomains":["t0"],"imageWidth":256,"zoomMin":1,"zoomMax":21,)"
+                             R"("imageryProviders":[{"attribution":"Test","coverageAreas":[{"bbox":[-90,-180,90,180],)"
+                             R"("zoomMin":1,"zoomMax":21}]}]}]}]})");
+            return testsupport::Answer(503, "");
+        });
+        tilepipeline::setSetting(L"ImageryMetadataHost", fromUtf8(m_server.hostPort()));
+        tilepipeline::setSetting(L"MapProviderKey_imagery", L"test-key");
+        tilepipeline::setSetting(L"CertificateAuthorityBundle", fromUtf8(testsupport::testAuthorityPemPath()));
+    }
+    testsupport::HttpsTestServer m_server;
+};
+
+TEST_F(FailingTilesTest, TheWaitDoesNotTakeAMapWhoseTilesLackTheirImagesForOneThatCameIn) {
+    // Away from where the other tests look, whose tiles the disk cache may hold.
+    KvViewData view = dt::viewport(kVp)->view();
+    view.target = KvGePoint3d(31000, -27000, 0);
+    ASSERT_TRUE(dt::setView(kVp, view));
+    ASSERT_TRUE(dt::activateViewport(kVp));
+    run(L"GEOMAP", {L"Aerial"});
+    const KvViewport* viewport = dt::viewport(kVp);
+    int batches = 0;
+    ASSERT_EQ(client().registerDownloadCompletedReactor(viewport, &batches), 1);
+    // The batch closes and nothing downloads any more, but no tile has its image.
+    EXPECT_FALSE(test_support::waitForLiveMaps({kVp}, 3000));
+    EXPECT_GT(batches, 0);
+    EXPECT_FALSE(client().isLiveMapDownloadInProgress(viewport));
+    const std::vector<mappix_client::Tile> tiles = client().readLiveMapTiles(viewport);
+    EXPECT_FALSE(tiles.empty());
+    EXPECT_TRUE(std::none_of(tiles.begin(), tiles.end(), [](const auto& t) { return t.hasPixels; }));
 }
 
 TEST_F(LiveMapQueriesTest, TileImagesAreCopiesOfTheirOwnThatOutliveTheMap) {

@@ -3,12 +3,16 @@
 // same steps make no live map at all.
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "draxel/gi_transient.h"
 #include "draxel_testing/task_dialogs.h"
+#include "map_manager/map_manager_fixture.h"
 #include "reactor_fixture.h"
 #include "support/draxel_run.h"
 
@@ -157,6 +161,48 @@ TEST(LiveMapWaitDirective, NamesAViewportAndGivesUpAfterItsTimeLimit) {
                                  "The live map of viewport 2 did not come in within 1 second. It shows no live map.",
                                  "Host leak report: nothing left behind"})
         EXPECT_NE(run.output.find(expected), std::string::npos) << expected << "\n" << run.output;
+}
+
+}  // namespace
+
+namespace {
+
+// A service whose tiles with a quad key ending in 3 fail: the wait counts only the tiles that
+// came.
+class LiveMapWaitCount : public livemap_test::LiveMapTest {};
+
+TEST_F(LiveMapWaitCount, TheWaitCountsOnlyTheTilesWhoseImageCame) {
+    auto requested = std::make_shared<std::set<std::string>>();
+    auto lock = std::make_shared<std::mutex>();
+    m_server.setHandler([this, requested, lock](const testsupport::SeenRequest& r) {
+        using mapmanager_test::kTilePrefix;
+        if (r.path.rfind(kTilePrefix, 0) != 0) return answer(r);
+        const std::string key = mapmanager_test::quadKeyOf(r.path);
+        {
+            std::lock_guard<std::mutex> guard(*lock);
+            requested->insert(key);
+        }
+        if (key.back() == '3') return testsupport::Answer(503, "");
+        return testsupport::Answer(200, mapmanager_test::solidPng(256, 256, mapmanager_test::tileColour(key)),
+                                   "image/png");
+    });
+    std::ostringstream script;
+    script << ".registry ImageryMetadataHost string " << m_server.hostPort() << "\n"
+           << ".registry MapProviderKey_imagery string test-key\n"
+           << ".registry CertificateAuthorityBundle string " << testsupport::testAuthorityPemPath() << "\n"
+           << ".geolocate 48.8584 2.2945\n.view zoom 0.25\n.dialog Mappix.InitialNotification yes\n.signin\n"
+           << "GEOMAP\nAerial\n.live-map-wait 2 60\n";
+    const test_support::ScriptRun run = test_support::runDraxelScript(script.str());
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    size_t came = 0, failed = 0;
+    {
+        std::lock_guard<std::mutex> guard(*lock);
+        for (const std::string& key : *requested) (key.back() == '3' ? failed : came) += 1;
+    }
+    ASSERT_GT(came, 0u);
+    ASSERT_GT(failed, 0u);
+    const std::string expected = "The live map of viewport 2 has come in: " + std::to_string(came) + " tiles.";
+    EXPECT_NE(run.output.find(expected), std::string::npos) << expected << "\n" << run.output;
 }
 
 }  // namespace

@@ -9,7 +9,8 @@
 namespace test_support {
 
 // Runs the host's loop (posted tasks, then one idle pass) until, for every viewport, a batch
-// of its live map's downloads has finished after the call and nothing of it is downloading.
+// of its live map's downloads has finished after the call, nothing of it is downloading and
+// every tile it shows has its image.
 // A map that comes on while the loop runs is waited for too. False after limitMs, or when the
 // module's queries cannot be found.
 bool waitForLiveMaps(const std::vector<int>& viewportNumbers, int limitMs = 30000);
