@@ -8,13 +8,20 @@
 
 #include <string>
 
+namespace {
+
+// Encoded units and the wide text they decode to.
+template <class Units>
+struct Case {
+    const char* what;
+    Units units;
+    std::wstring text;
+};
+
+}  // namespace
+
 TEST(Utf8, PathsKeepEveryByteWhileShownTextReplacesWhatDoesNotDecode) {
-    struct Case {
-        const char* what;
-        std::string bytes;
-        std::wstring text;  // fromUtf8
-    };
-    const Case cases[] = {
+    const Case<std::string> cases[] = {
         {"UTF-8", "/maps/caf\xC3\xA9 \xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\x97\xBA.kml",
          L"/maps/caf\u00E9 \u6771\u4EAC \U0001F5FA.kml"},
         {"Latin-1", "/maps/caf\xE9.kml", L"/maps/caf\uFFFD.kml"},
@@ -30,10 +37,10 @@ TEST(Utf8, PathsKeepEveryByteWhileShownTextReplacesWhatDoesNotDecode) {
         {"bytes that never start a sequence", "\xFE\xFF\xF8", L"\uFFFD\uFFFD\uFFFD"},
         {"the replacement character itself", "caf\xEF\xBF\xBD", L"caf\uFFFD"},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(platform::fromUtf8(c.bytes), c.text) << c.what;
-        const std::wstring path = platform::pathFromBytes(c.bytes);
-        EXPECT_EQ(platform::pathToBytes(path), c.bytes) << c.what;
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::fromUtf8(c.units), c.text) << c.what;
+        const std::wstring path = platform::pathFromBytes(c.units);
+        EXPECT_EQ(platform::pathToBytes(path), c.units) << c.what;
         // Shown, a kept byte reads as the replacement character, as in the text.
         EXPECT_EQ(platform::toUtf8(path), platform::toUtf8(c.text)) << c.what;
     }
@@ -50,12 +57,7 @@ TEST(Utf8, PathsKeepEveryByteWhileShownTextReplacesWhatDoesNotDecode) {
 }
 
 TEST(Utf16, PairsSurrogatesAndReplacesLoneOnes) {
-    struct Case {
-        const char* what;
-        std::u16string units;
-        std::wstring text;  // fromUtf16
-    };
-    const Case cases[] = {
+    const Case<std::u16string> cases[] = {
         {"text", u"gr\u00fc \u6771", L"gr\u00fc \u6771"},
         {"a pair", u"a\xD83C\xDF0D", L"a\U0001F30D"},
         {"a lone high surrogate", u"a\xD83C" u"b", L"a\uFFFDb"},
@@ -64,7 +66,7 @@ TEST(Utf16, PairsSurrogatesAndReplacesLoneOnes) {
         {"a pair the wrong way round", u"\xDF0D\xD83C", L"\uFFFD\uFFFD"},
         {"two high surrogates, then a pair", u"\xD83C\xD83C\xDF0D", L"\uFFFD\U0001F30D"},
     };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         EXPECT_EQ(platform::fromUtf16(c.units), c.text) << c.what;
         EXPECT_EQ(platform::fromUtf16(platform::toUtf16(c.text)), c.text) << c.what;
     }
