@@ -26,6 +26,7 @@
 #include "main_thread_wait.h"
 #include "platform/browser_process.h"
 #include "platform/registry.h"
+#include "platform/utf8.h"
 
 using namespace draxel_host;
 using namespace Morvane::BrowserComponents;
@@ -153,13 +154,13 @@ std::string hostSetting(const wchar_t* name) {
             type == platform::REG_SZ && size >= 2) {
             std::vector<uint8_t> bytes(size);
             if (platform::registryQueryValue(key, name, &type, bytes.data(), &size) == platform::kRegSuccess) {
-                KvString text;
+                std::u16string units;
                 for (size_t i = 0; i + 1 < size; i += 2) {
-                    wchar_t c = static_cast<wchar_t>(bytes[i] | (bytes[i + 1] << 8));
-                    if (!c) break;
-                    text.push_back(c);
+                    const auto unit = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
+                    if (!unit) break;
+                    units.push_back(unit);
                 }
-                out = narrow(text);
+                out = narrow(platform::fromUtf16(units));
             }
         }
         platform::registryCloseKey(key);
@@ -893,14 +894,9 @@ bool pageDrag(double fromX, double fromY, double toX, double toY, int steps) {
 }
 
 bool pageType(const std::string& utf8Text) {
-    for (size_t i = 0; i < utf8Text.size();) {
-        size_t len = 1;
-        const unsigned char c = static_cast<unsigned char>(utf8Text[i]);
-        if (c >= 0xF0) len = 4;
-        else if (c >= 0xE0) len = 3;
-        else if (c >= 0xC0) len = 2;
-        const std::string ch = utf8Text.substr(i, len);
-        i += len;
+    // One key for each character.
+    for (const wchar_t c : widen(utf8Text)) {
+        const std::string ch = narrow(KvString(1, c));
         if (!key("keyDown", ch, "", 0, ch) || !key("keyUp", ch, "", 0, "")) return false;
     }
     return true;

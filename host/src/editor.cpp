@@ -17,6 +17,7 @@
 #include "command_run.h"
 #include "drawing_settings.h"
 #include "host_state.h"
+#include "platform/letter_case.h"
 #include "undo_internal.h"
 
 using namespace draxel_host;
@@ -211,7 +212,7 @@ Drxl::ErrorStatus KvEdCommandStack::addCommand(const wchar_t* group, const wchar
     if (!group || !globalName || !func) return Drxl::eInvalidInput;
     CommandTable& t = commandTable();
     for (auto& c : t.commands)
-        if (lower(c->globalName()) == lower(globalName)) return Drxl::eDuplicateKey;
+        if (platform::sameTextNoCase(c->globalName(), globalName)) return Drxl::eDuplicateKey;
     t.commands.push_back(
         std::make_unique<KvEdCommand>(group, globalName, localName ? localName : globalName, flags, func));
     if (cmdOut) *cmdOut = t.commands.back().get();
@@ -222,7 +223,7 @@ Drxl::ErrorStatus KvEdCommandStack::addCommand(const wchar_t* group, const wchar
 Drxl::ErrorStatus KvEdCommandStack::removeCmd(const wchar_t* group, const wchar_t* globalName) {
     CommandTable& t = commandTable();
     for (auto it = t.commands.begin(); it != t.commands.end(); ++it) {
-        if ((*it)->groupName() == group && lower((*it)->globalName()) == lower(globalName)) {
+        if ((*it)->groupName() == group && platform::sameTextNoCase((*it)->globalName(), globalName)) {
             t.commands.erase(it);
             record(L"removeCmd " + KvString(group) + L" " + globalName);
             return Drxl::eOk;
@@ -240,9 +241,8 @@ Drxl::ErrorStatus KvEdCommandStack::removeGroup(const wchar_t* group) {
 }
 
 KvEdCommand* KvEdCommandStack::lookupCmd(const KvString& name, bool global) const {
-    KvString key = lower(name);
     for (auto& c : commandTable().commands)
-        if (lower(global ? c->globalName() : c->localName()) == key) return c.get();
+        if (platform::sameTextNoCase(global ? c->globalName() : c->localName(), name)) return c.get();
     return nullptr;
 }
 

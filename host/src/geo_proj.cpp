@@ -1,5 +1,6 @@
 #include "geo_proj.h"
 
+#include "platform/letter_case.h"
 #include "platform/utf8.h"
 
 #include <cctype>
@@ -37,15 +38,6 @@ std::string trim(const std::string& s) {
     while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
     while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
     return s.substr(b, e - b);
-}
-
-bool startsWithNoCase(const std::string& s, const char* prefix) {
-    size_t n = std::strlen(prefix);
-    if (s.size() < n) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (std::toupper(static_cast<unsigned char>(s[i])) != std::toupper(static_cast<unsigned char>(prefix[i])))
-            return false;
-    return true;
 }
 
 bool parseCode(const std::string& digits, int& code) {
@@ -106,12 +98,12 @@ CrsRef parseCrsRef(const KvString& idOrDefinition) {
     CrsRef ref;
     std::string s = trim(toUtf8(idOrDefinition));
     if (s.empty()) return ref;
-    if (startsWithNoCase(s, "LL84") && s.size() == 4) {
+    if (platform::startsWithAsciiNoCase(s, "LL84") && s.size() == 4) {
         ref.kind = CrsRef::kEpsg;
         ref.code = 4326;
-    } else if (startsWithNoCase(s, "EPSG:")) {
+    } else if (platform::startsWithAsciiNoCase(s, "EPSG:")) {
         if (parseCode(s.substr(5), ref.code)) ref.kind = CrsRef::kEpsg;
-    } else if (startsWithNoCase(s, "WKT:")) {
+    } else if (platform::startsWithAsciiNoCase(s, "WKT:")) {
         std::string id = "WKT:" + s.substr(4);
         for (size_t i = 4; i < id.size(); ++i) id[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(id[i])));
         auto& r = registry();

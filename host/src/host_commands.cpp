@@ -8,6 +8,7 @@
 #include "draxel/editor.h"
 #include "draxel_testing/commands.h"
 #include "host_state.h"
+#include "platform/letter_case.h"
 
 using namespace draxel_host;
 
@@ -35,7 +36,7 @@ void plotCommand() {
 
 KvEdCommand* draxel_host::plotBuiltInCommand(const KvString& name, bool) {
     static KvEdCommand plot(L"DRXL", L"PLOT", L"PLOT", KvCmd::kModal, &plotCommand);
-    return lower(name) == L"plot" ? &plot : nullptr;
+    return platform::sameTextNoCase(name, L"plot") ? &plot : nullptr;
 }
 
 bool kvedInPlotPreview() {

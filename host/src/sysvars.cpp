@@ -3,6 +3,7 @@
 #include <map>
 
 #include "host_state.h"
+#include "platform/letter_case.h"
 #include "undo_internal.h"
 
 using namespace draxel_host;
@@ -44,7 +45,7 @@ int KvRxVariable::setValue(const KvResBuf& value, void*) {
     for (KvEditorReactor* r : state().editorReactors.snapshot()) r->sysVarWillChange(m_name.c_str());
     bool ok = !m_readOnly && value.restype == m_value.restype;
     // The drawing's current-location display is taken back with the step that changed it.
-    if (ok && lower(m_name) == L"geolocatemode" && !m_binding.set && m_value.rint != value.rint) {
+    if (ok && platform::sameTextNoCase(m_name, L"geolocatemode") && !m_binding.set && m_value.rint != value.rint) {
         recordHostChange(kvdbWorkingDatabase(), [name = m_name, old = m_value] {
             if (KvRxVariable* v = KvRxVariablesDictionary::get()->getVariable(name)) v->setValue(old, nullptr);
         });
@@ -55,7 +56,7 @@ int KvRxVariable::setValue(const KvResBuf& value, void*) {
         m_value = value;
     }
     // The single-document switch is announced under its internal name.
-    notifyChanged(lower(m_name) == L"sdi" ? KvString(L"*SDI") : m_name, ok);
+    notifyChanged(platform::sameTextNoCase(m_name, L"sdi") ? KvString(L"*SDI") : m_name, ok);
     return ok ? RTNORM : RTERROR;
 }
 

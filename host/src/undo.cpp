@@ -11,6 +11,7 @@
 #include "draxel_testing/undo.h"
 #include "host_state.h"
 #include "per_database.h"
+#include "platform/letter_case.h"
 #include "undo_internal.h"
 
 using namespace draxel_host;
@@ -243,9 +244,8 @@ bool draxel_host::isOpenForUndo(const KvDbObject* obj) { return obj && undoState
 KvEdCommand* draxel_host::builtInCommand(const KvString& name, bool global) {
     static KvEdCommand undo(L"DRXL", L"UNDO", L"UNDO", KvCmd::kModal | KvCmd::kNoUndoMarker, &undoCommand);
     static KvEdCommand redo(L"DRXL", L"REDO", L"REDO", KvCmd::kModal | KvCmd::kNoUndoMarker, &redoCommand);
-    KvString key = lower(name);
     for (KvEdCommand* c : {&undo, &redo})
-        if (lower(global ? c->globalName() : c->localName()) == key) return c;
+        if (platform::sameTextNoCase(global ? c->globalName() : c->localName(), name)) return c;
     return nullptr;
 }
 

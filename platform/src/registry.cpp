@@ -92,21 +92,10 @@ bool parseUnsigned(const std::string& text, uint64_t max, uint64_t& out) {
 
 std::vector<uint8_t> registryTextBytes(const std::wstring& text) {
     std::vector<uint8_t> out;
-    auto put = [&out](uint32_t unit) {
+    for (char16_t unit : toUtf16(text) + u'\0') {
         out.push_back(static_cast<uint8_t>(unit & 0xFF));
         out.push_back(static_cast<uint8_t>(unit >> 8));
-    };
-    for (wchar_t wc : text) {
-        uint32_t c = static_cast<uint32_t>(wc);
-        if (c >= 0x10000 && c <= 0x10FFFF) {
-            c -= 0x10000;
-            put(0xD800 + (c >> 10));
-            put(0xDC00 + (c & 0x3FF));
-        } else {
-            put(c & 0xFFFF);
-        }
     }
-    put(0);
     return out;
 }
 

@@ -9,6 +9,7 @@ namespace {
 constexpr uint32_t kEscapedByte = 0xDC00;  // + the byte, for 0x80..0xFF
 
 bool isEscapedByte(uint32_t c) { return c >= kEscapedByte + 0x80 && c <= kEscapedByte + 0xFF; }
+bool isSurrogate(uint32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
 std::string encode(std::wstring_view text, bool keepBytes) {
     std::string out;
@@ -19,7 +20,7 @@ std::string encode(std::wstring_view text, bool keepBytes) {
             out += static_cast<char>(c - kEscapedByte);
             continue;
         }
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+        if (c > 0x10FFFF || isSurrogate(c)) c = 0xFFFD;
         if (c < 0x80) {
             out += static_cast<char>(c);
         } else if (c < 0x800) {
@@ -57,7 +58,7 @@ std::wstring decode(std::string_view text, bool keepBytes) {
         // Overlong forms (a longer sequence than the code point needs) are refused too.
         static constexpr uint32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
         if (ok && extra > 0 && cp < kSmallest[extra]) ok = false;
-        if (!ok || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        if (!ok || cp > 0x10FFFF || isSurrogate(cp)) {
             out += keepBytes ? static_cast<wchar_t>(kEscapedByte + c) : L'\xFFFD';
             ++i;
             continue;
@@ -69,6 +70,39 @@ std::wstring decode(std::string_view text, bool keepBytes) {
 }
 
 }  // namespace
+
+std::wstring fromUtf16(std::u16string_view units) {
+    std::wstring out;
+    out.reserve(units.size());
+    for (size_t i = 0; i < units.size(); ++i) {
+        uint32_t c = units[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+            ++i;
+        } else if (isSurrogate(c)) {
+            c = 0xFFFD;
+        }
+        out += static_cast<wchar_t>(c);
+    }
+    return out;
+}
+
+std::u16string toUtf16(std::wstring_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (wchar_t wc : text) {
+        auto c = static_cast<uint32_t>(wc);
+        if (c > 0x10FFFF || isSurrogate(c)) c = 0xFFFD;
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (c >> 10));
+            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(c);
+        }
+    }
+    return out;
+}
 
 std::string toUtf8(std::wstring_view text) { return encode(text, false); }
 std::wstring fromUtf8(std::string_view text) { return decode(text, false); }

@@ -9,13 +9,13 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
-#include <cwctype>
 
 #include "dialog/private_temp_file.h"
 #include "draxel/nav_dialog.h"
 #include "draxel/units.h"
 #include "draxel/xml_error.h"
 #include "platform/last_error.h"
+#include "platform/letter_case.h"
 #include "platform/local_file.h"
 #include "platform/utf8.h"
 #include "util/geo_values.h"
@@ -32,16 +32,9 @@ constexpr unsigned kKmzFilterText = 2458;
 constexpr int kKindKmz = 1;
 constexpr const char* kArchiveEntry = "doc.kml";
 
-bool sameName(const std::wstring& a, const wchar_t* b) {
-    size_t i = 0;
-    for (; i < a.size() && b[i]; ++i)
-        if (std::towlower(a[i]) != std::towlower(b[i])) return false;
-    return i == a.size() && !b[i];
-}
-
 // An element of that name (its local name, letter case aside).
 bool isElement(const XmlNode& node, const wchar_t* name) {
-    return node.type() == platform::XmlNodeType::kElement && sameName(node.name(), name);
+    return node.type() == platform::XmlNodeType::kElement && platform::sameTextNoCase(node.name(), name);
 }
 
 bool fail(uint32_t code, const std::wstring& text) {
@@ -53,7 +46,7 @@ bool fail(uint32_t code, const std::wstring& text) {
 bool hidesPlacemark(const XmlNode& node) {
     if (!isElement(node, L"visibility")) return false;
     const std::wstring text = node.text();
-    return text == L"0" || sameName(text, L"false");
+    return text == L"0" || platform::sameTextNoCase(text, L"false");
 }
 
 // A token that is a number whose value is not finite: "1e400", "-inf", "nan". The host's
@@ -343,9 +336,9 @@ extern "C" MAPPIX_EXPORT int getGeoLocationFromFile(const KvString& path, KvGePo
     const size_t dot = path.rfind(L'.');
     const KvString extension = dot == KvString::npos || (slash != KvString::npos && dot < slash) ? L"" : path.substr(dot);
     int kind;
-    if (sameName(extension, L".kmz")) {
+    if (platform::sameTextNoCase(extension, L".kmz")) {
         kind = kKindKmz;
-    } else if (sameName(extension, L".kml")) {
+    } else if (platform::sameTextNoCase(extension, L".kml")) {
         kind = 0;
     } else {
         return 360;

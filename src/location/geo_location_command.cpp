@@ -14,10 +14,6 @@
 #include "util/time_zones.h"
 #include "util/viewport_helpers.h"
 
-namespace {
-constexpr unsigned kLocationNotWritten = 2587;
-}  // namespace
-
 int KvGeoLocationCommand::readFromDrawing(KvDbDatabase* db) {
     if (!db) return 0;
     m_db = db;

@@ -12,6 +12,9 @@
 // "Road", "Hybrid", letter case aside; kOff for any other name.
 KvGeoMapType dialogMapType(const KvString& name);
 
+// Module string shown when writeGeoData fails: the drawing keeps its location.
+constexpr unsigned kLocationNotWritten = 2587;
+
 class KvGeoLocationCommand {
 public:
     KvGeoLocationCommand() = default;

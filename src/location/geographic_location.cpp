@@ -2,14 +2,13 @@
 // or from a KML or KMZ file), the design point it belongs to and the north direction, written
 // into the drawing with its time zone and sun.
 
-#include <cwctype>
-
 #include "dialog/kml_reader.h"
 #include "dialog/map_dialog.h"
 #include "draxel/editor.h"
 #include "livemap/access_gate.h"
 #include "location/geo_location_command.h"
 #include "location/live_map_commands.h"
+#include "platform/letter_case.h"
 #include "util/cs_helpers.h"
 #include "util/location_prompts.h"
 #include "util/module_strings.h"
@@ -20,29 +19,21 @@ namespace {
 
 constexpr unsigned kSourceKeywords = 2480;
 constexpr unsigned kSourcePrompt = 2481;
-constexpr unsigned kLocationNotWritten = 2587;
 // The source text's buffer, its terminator included.
 constexpr size_t kSourceChars = 133;
 
-bool sameText(const KvString& a, const wchar_t* b) {
-    size_t i = 0;
-    for (; i < a.size() && b[i]; ++i)
-        if (std::towlower(a[i]) != std::towlower(b[i])) return false;
-    return i == a.size() && !b[i];
-}
-
 KvGeoMapType mapTypeFromName(const KvString& name) {
-    if (sameText(name, L"Hybrid")) return kHybrid;
-    if (sameText(name, L"Road")) return kRoad;
+    if (platform::sameTextNoCase(name, L"Hybrid")) return kHybrid;
+    if (platform::sameTextNoCase(name, L"Road")) return kRoad;
     return kOff;
 }
 
 }  // namespace
 
 KvGeoMapType dialogMapType(const KvString& name) {
-    if (sameText(name, L"Aerial")) return kAerial;
+    if (platform::sameTextNoCase(name, L"Aerial")) return kAerial;
     const KvGeoMapType type = mapTypeFromName(name);
-    return type == kOff && sameText(name, L"birdseye") ? kAerial : type;
+    return type == kOff && platform::sameTextNoCase(name, L"birdseye") ? kAerial : type;
 }
 
 int KvGeoLocationCommand::setGeoLocation(KvWindowHandle parent, bool askSource) {

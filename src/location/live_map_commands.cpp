@@ -1,7 +1,5 @@
 #include "location/live_map_commands.h"
 
-#include <cwctype>
-
 #include "document/doc_info.h"
 #include "document/live_map_undo_handler.h"
 #include "document/location_document_reactor.h"
@@ -10,6 +8,7 @@
 #include "draxel/editor.h"
 #include "draxel/wait_cursor.h"
 #include "livemap/map_manager_reactor.h"
+#include "platform/letter_case.h"
 #include "sensing/location_service.h"
 #include "util/module_strings.h"
 #include "util/viewport_helpers.h"
@@ -31,13 +30,6 @@ constexpr unsigned kCannotStart = 2507;
 
 // What a keyword prompt hands over is a little more than its keyword could need.
 constexpr size_t kKeywordChars = 256;
-
-bool sameText(const KvString& a, const wchar_t* b) {
-    size_t i = 0;
-    for (; i < a.size() && b[i]; ++i)
-        if (std::towlower(a[i]) != std::towlower(b[i])) return false;
-    return i == a.size() && !b[i];
-}
 
 // The string table's "%s" stands for the name.
 KvString withName(KvString text, const KvString& name) {
@@ -74,9 +66,9 @@ void selectLiveMapType() {
     // Enter and cancel keep the map as it is.
     if (askKeyword(kMapTypeKeywords, prompt, answer) != RTNORM) return;
     KvGeoMapType type = kOff;
-    if (sameText(answer, L"Aerial")) type = kAerial;
-    if (sameText(answer, L"Hybrid")) type = kHybrid;
-    if (sameText(answer, L"Road")) type = kRoad;
+    if (platform::sameTextNoCase(answer, L"Aerial")) type = kAerial;
+    if (platform::sameTextNoCase(answer, L"Hybrid")) type = kHybrid;
+    if (platform::sameTextNoCase(answer, L"Road")) type = kRoad;
     setViewportLiveMapType(type, viewport);
 }
 
@@ -105,9 +97,9 @@ void toggleShowLocation() {
     KvString answer;
     const int status = askKeyword(kPositionKeywords, loadResourceString(showing ? kPositionPromptOff : kPositionPromptOn), answer);
     bool wanted = !showing;
-    if (status == RTNORM && sameText(answer, L"ON")) {
+    if (status == RTNORM && platform::sameTextNoCase(answer, L"ON")) {
         wanted = true;
-    } else if (status == RTNORM && sameText(answer, L"OFF")) {
+    } else if (status == RTNORM && platform::sameTextNoCase(answer, L"OFF")) {
         wanted = false;
     } else if (status != RTNONE) {
         return;

@@ -1,7 +1,6 @@
 #include "location/marker_commands.h"
 
 #include <cmath>
-#include <cwctype>
 
 #include "draxel/editor.h"
 #include "draxel/geo_data.h"
@@ -11,6 +10,7 @@
 #include "draxel/units.h"
 #include "location/ang_suppressor.h"
 #include "location/position_marker_mtext_edit_cmd.h"
+#include "platform/letter_case.h"
 #include "sensing/location_service.h"
 #include "util/angles.h"
 #include "util/module_strings.h"
@@ -29,14 +29,6 @@ constexpr unsigned kCannotPlaceMarker = 2521;
 
 constexpr int kDecimalDegrees = 0;
 
-bool sameWord(const KvString& a, const wchar_t* b) {
-    const KvString w(b);
-    if (a.size() != w.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::towlower(a[i]) != std::towlower(w[i])) return false;
-    return true;
-}
-
 // Asks for one angle in decimal degrees until it is one within the limit. False when the user
 // gave no value (Enter, cancel, "eXit"): the command ends without a word.
 bool askDegrees(const KvString& prompt, const KvString& keywords, double limit, double& degrees) {
@@ -44,7 +36,7 @@ bool askDegrees(const KvString& prompt, const KvString& keywords, double limit, 
         if (kvedInitGet(KvEdInit::kAnyInput, keywords.c_str()) == RTERROR) return false;
         KvString text;
         if (kvedGetKword(prompt.c_str(), text) != RTNORM) return false;
-        if (sameWord(text, L"eXit")) return false;
+        if (platform::sameTextNoCase(text, L"eXit")) return false;
         double radians = 0;
         if (kvdbRawAngToF(text.c_str(), kDecimalDegrees, &radians) == RTNORM) {
             const double value = radians * kDegreesPerRadian;
@@ -84,11 +76,11 @@ void selectMarkerPosition() {
     if (status == RTNONE) {
         markLatLong();
     } else if (status == RTNORM) {
-        if (sameWord(answer, L"Lat-Long")) {
+        if (platform::sameTextNoCase(answer, L"Lat-Long")) {
             markLatLong();
-        } else if (sameWord(answer, L"Current")) {
+        } else if (platform::sameTextNoCase(answer, L"Current")) {
             markCurrentLocation();
-        } else if (sameWord(answer, L"Point")) {
+        } else if (platform::sameTextNoCase(answer, L"Point")) {
             markPoint();
         }
     }

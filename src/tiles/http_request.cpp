@@ -1,10 +1,9 @@
 #include "tiles/http_request.h"
 
-#include <strings.h>
-
 #include <new>
 #include <string>
 
+#include "platform/letter_case.h"
 #include "tiles/curl_options.h"
 #include "tiles/tile_settings.h"
 #include "util/utf8.h"
@@ -121,7 +120,7 @@ bool KvGeoHTTPRequest::answeredOverHttps() {
     if (m_state != kRequestDone) return false;
     const char* scheme = nullptr;
     return curl_easy_getinfo(m_curl, CURLINFO_SCHEME, &scheme) == CURLE_OK && scheme &&
-           strcasecmp(scheme, "https") == 0;
+           platform::sameAsciiNoCase(scheme, "https");
 }
 
 CURLcode KvGeoHTTPRequest::transfer() {

@@ -2,9 +2,8 @@
 
 #include <cjson/cJSON.h>
 
-#include <cctype>
-
 #include "draxel/image_services.h"
+#include "platform/letter_case.h"
 #include "tiles/http_request.h"
 #include "tiles/proxy_cache.h"
 #include "tiles/tile_settings.h"
@@ -35,11 +34,7 @@ void prepareGet(KvGeoHTTPRequest& request, const std::string& url, size_t maxByt
 }  // namespace
 
 bool isHttpsUrl(const std::string& url) {
-    static const char kScheme[] = "https://";
-    if (url.size() < sizeof kScheme - 1) return false;
-    for (size_t i = 0; i + 1 < sizeof kScheme; ++i)
-        if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i]) return false;
-    return true;
+    return platform::startsWithAsciiNoCase(url, "https://");
 }
 
 bool replaceToken(std::string& text, const std::string& token, const std::string& replacement) {

@@ -1,7 +1,6 @@
 #include "util/open_url.h"
 
-#include <cwctype>
-
+#include "platform/letter_case.h"
 #include "platform/shell_open.h"
 
 namespace {
@@ -9,9 +8,8 @@ namespace {
 bool hasWebScheme(const KvString& address) {
     size_t colon = address.find(L':');
     if (colon == KvString::npos) return false;
-    KvString scheme = address.substr(0, colon);
-    for (wchar_t& c : scheme) c = static_cast<wchar_t>(std::towlower(c));
-    return scheme == L"http" || scheme == L"https";
+    const std::wstring_view scheme = std::wstring_view(address).substr(0, colon);
+    return platform::sameTextNoCase(scheme, L"http") || platform::sameTextNoCase(scheme, L"https");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "draxel/host_app.h"
 #include "platform/registry.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -21,22 +22,6 @@ std::shared_ptr<void> openProductKey() {
 
 platform::RegistryHandle handleOf(const std::shared_ptr<void>& key) {
     return reinterpret_cast<platform::RegistryHandle>(key.get());
-}
-
-// Registry text is UTF-16; surrogate pairs become one wide character.
-KvString fromUtf16(const std::vector<char16_t>& units) {
-    KvString out;
-    for (size_t i = 0; i < units.size() && units[i]; ++i) {
-        uint32_t c = units[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
-        out += static_cast<wchar_t>(c);
-    }
-    return out;
 }
 
 }  // namespace
@@ -76,6 +61,7 @@ bool RegistryKey::getString(KvString& out) const {
     }
     units.resize(bytes / 2 + 1);
     units.back() = u'\0';
-    out = fromUtf16(units);
+    // Registry text is UTF-16, read up to its first zero.
+    out = platform::fromUtf16(std::u16string_view(units.data()));
     return true;
 }

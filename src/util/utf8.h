@@ -1,16 +1,30 @@
 #pragma once
-// UTF-8 <-> wide text. Both conversions take their input as zero-terminated and leave a
-// terminating zero at the end of the output vector; an absent input leaves the output as it
-// was. Malformed input becomes U+FFFD. They touch nothing shared, so any thread may call them.
+// The module's spelling of the platform's UTF-8 conversion (platform/utf8.h holds the rule for
+// malformed input: each byte that does not decode becomes U+FFFD). Every form here reads its
+// input up to the first zero; the vector forms leave a terminating zero at the end of the
+// output, and an absent input leaves the output as it was. They touch nothing shared, so any
+// thread may call them.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "draxel/kv_core.h"
+#include "platform/utf8.h"
 
-void wideToUtf8(const wchar_t* text, std::vector<char>& out);
-void utf8ToWide(const char* text, std::vector<wchar_t>& out);
+inline void wideToUtf8(const wchar_t* text, std::vector<char>& out) {
+    if (!text) return;
+    const std::string bytes = platform::toUtf8(text);
+    out.assign(bytes.begin(), bytes.end());
+    out.push_back('\0');
+}
 
-// The same, as strings without the terminating zero.
-std::string toUtf8(const KvString& text);
-KvString fromUtf8(const std::string& text);
+inline void utf8ToWide(const char* text, std::vector<wchar_t>& out) {
+    if (!text) return;
+    const std::wstring wide = platform::fromUtf8(text);
+    out.assign(wide.begin(), wide.end());
+    out.push_back(L'\0');
+}
+
+inline std::string toUtf8(const KvString& text) { return platform::toUtf8(text.c_str()); }
+inline KvString fromUtf8(const std::string& text) { return platform::fromUtf8(text.c_str()); }

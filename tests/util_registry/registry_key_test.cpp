@@ -157,10 +157,13 @@ TEST(Utf8, RoundTripsAndTerminates) {
     utf8ToWide("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8C\x8D", wide);
     EXPECT_EQ(KvString(wide.data()), L"a\u00e9\u20ac\U0001F30D");
     EXPECT_EQ(wide.back(), L'\0');
-    // Malformed bytes (a lone continuation, a cut sequence, an overlong form) become U+FFFD.
+    // Malformed bytes follow the platform's rule (its test holds the cases): one U+FFFD each.
     utf8ToWide("\x80z\xE2\x82", wide);
-    EXPECT_EQ(KvString(wide.data()), L"\uFFFDz\uFFFD");
-    EXPECT_EQ(fromUtf8("\xC0\xAF"), L"\uFFFD");
+    EXPECT_EQ(KvString(wide.data()), L"\uFFFDz\uFFFD\uFFFD");
+    EXPECT_EQ(::fromUtf8(std::string("\xC0\xAF")), L"\uFFFD\uFFFD");
+    // The string forms read up to the first zero, as the vector forms do.
+    EXPECT_EQ(::fromUtf8(std::string("a\0b", 3)), L"a");
+    EXPECT_EQ(::toUtf8(KvString(L"a\0b", 3)), "a");
 }
 
 }  // namespace

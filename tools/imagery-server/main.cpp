@@ -12,17 +12,12 @@
 #include <string>
 
 #include "draxel/host_app.h"
+#include "platform/utf8.h"
 #include "imagery_service.h"
 
 namespace {
 volatile sig_atomic_t g_stop = 0;
 void onSignal(int) { g_stop = 1; }
-
-std::string narrowAscii(const std::wstring& w) {
-    std::string s;
-    for (wchar_t c : w) s += c < 128 ? static_cast<char>(c) : '?';
-    return s;
-}
 
 int usage() {
     std::fprintf(stderr,
@@ -35,7 +30,7 @@ int usage() {
 int main(int argc, char** argv) {
     imagery::Options options;
     options.outDir = ".";
-    options.productKey = narrowAscii(kvHostProductRegistryKey());
+    options.productKey = platform::toUtf8(kvHostProductRegistryKey());
     {
         std::error_code ec;
         const auto beside = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "geo_map";
