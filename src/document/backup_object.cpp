@@ -2,8 +2,6 @@
 
 #include <set>
 
-#include "app/runtime_classes.h"
-
 namespace {
 
 std::set<const void*>& undoHandlers() {
@@ -20,9 +18,6 @@ void registerUndoHandler(IUndoHandler* handler) {
 void unregisterUndoHandler(IUndoHandler* handler) { undoHandlers().erase(handler); }
 
 bool isRegisteredUndoHandler(const void* address) { return address && undoHandlers().count(address) != 0; }
-
-KvRxClass* KvGeoBackupObject::desc() { return geoClass(L"KvGeoBackupObject"); }
-KvRxClass* KvGeoBackupObject::isA() const { return desc(); }
 
 Drxl::ErrorStatus KvGeoBackupObject::writePartialUndo(IUndoHandler* handler, const void* data) {
     assertWriteEnabled(false, true);

@@ -5,6 +5,7 @@
 
 #include "draxel/db.h"
 #include "draxel/undo.h"
+#include "util/runtime_classes.h"
 
 // A kind of undo record. Each handler exists once per process; a record carries its address.
 class IUndoHandler {
@@ -33,9 +34,7 @@ public:
 
 class KvGeoBackupObject : public KvDbObject {
 public:
-    // The module's registered class (null before init and after unload).
-    static KvRxClass* desc();
-    KvRxClass* isA() const override;
+    KVGEO_RUNTIME_CLASS_CREATABLE(KvGeoBackupObject, KvDbObject)
 
     // Writes a record (class tag, handler, the handler's payload for data) into the undo
     // filer. Answers eNotApplicable (2) when undo is not being recorded; a null handler writes
