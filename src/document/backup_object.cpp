@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "document/doc_info.h"
+
 namespace {
 
 std::set<const void*>& undoHandlers() {
@@ -36,4 +38,14 @@ Drxl::ErrorStatus KvGeoBackupObject::applyPartialUndo(KvDbVrgFiler* filer, KvRxC
     if (filer->readAddress(&address) != Drxl::eOk) return Drxl::eOk;
     if (isRegisteredUndoHandler(address)) static_cast<IUndoHandler*>(address)->apply(filer, database());
     return Drxl::eOk;
+}
+
+void writeModuleUndo(KvGeoDocInfo* state, IUndoHandler& handler, const void* data) {
+    if (!state) return;
+    KvDbObjectId backupId;
+    state->backupObjectId(backupId);
+    if (backupId.isNull()) return;
+    KvDbObjectPointer<KvGeoBackupObject> backup(backupId, KvDb::kForWrite);
+    if (!backup) return;
+    backup->writePartialUndo(&handler, data);
 }

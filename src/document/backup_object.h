@@ -42,3 +42,10 @@ public:
     Drxl::ErrorStatus writePartialUndo(IUndoHandler* handler, const void* data);
     Drxl::ErrorStatus applyPartialUndo(KvDbVrgFiler* filer, KvRxClass* cls) override;
 };
+
+class KvGeoDocInfo;
+
+// Writes one of the module's undo records (the handler's payload for data) through the
+// document state's backup object; nothing without the state or its object, or when the object
+// cannot be opened. During an undo the object is already open for it, and that is used as it is.
+void writeModuleUndo(KvGeoDocInfo* state, IUndoHandler& handler, const void* data);
