@@ -7,8 +7,8 @@
 // Each fill is timed from the manager's first update to its download-completed callback, beside
 // libcurl's multi interface alone fetching the same tile URLs (40 at once, the pipeline's TLS
 // settings, fresh connections, no decoding). The main thread runs as the host's message loop
-// will: one posted task per message and an idle pass whenever none is waiting (the idle pass
-// refreshes the display a finished batch owes, as the live-map reactor's will); the longest of
+// does: one posted task per message and an idle pass whenever none is waiting (the idle pass
+// refreshes the display a finished batch owes, as the live-map reactor's does); the longest of
 // those steps, the update included, is reported.
 // Then captures of 8 x 8, 20 x 20 and 50 x 50 tiles (64, 400 and 2,500) through the capture's own
 // pipeline, beside the fetch-only time of their tiles, and the rendering step alone.
@@ -82,7 +82,7 @@ struct Fill {
     bool complete = false;
 };
 
-// Drives the manager as the host's loop and the live-map reactor's idle pass will.
+// Drives the manager as the host's loop and the live-map reactor's idle pass do.
 Fill fill(KvGeoMapManager& manager, bool clearFirst) {
     ::malloc_trim(0);
     const bool reset = bench::resetPeak();

@@ -3,7 +3,6 @@
 #include <curl/curl.h>
 
 #include "app/command_table.h"
-#include "app/runtime_classes.h"
 #include "dialog/map_dialog.h"
 #include "document/backup_object.h"
 #include "document/doc_manager_reactor.h"
@@ -18,25 +17,26 @@
 #include "livemap/map_manager_reactor.h"
 #include "livemap/transparent_image.h"
 #include "mapimage/context_menu.h"
+#include "sensing/current_location_indicator.h"
 #include "sensing/location_service.h"
 #include "tiles/tile_disk_cache.h"
 #include "util/module_strings.h"
+#include "util/runtime_classes.h"
 
 namespace {
 
 // In registration order.
 const KvGeoClassInfo kClasses[] = {
-    {L"KvGeoTile", L"KvGiDrawable", 0, 0, 0, &KvGeoTile::rxInit, nullptr, nullptr},
-    {L"KvGeoCurrentLocationIndicator", L"KvGiDrawable", 0, 0, 0, nullptr, nullptr, nullptr},
+    geoClassInfo<KvGeoTile>(),
+    geoClassInfo<KvGeoCurrentLocationIndicator>(),
     // The indicator monitor's parent, registered first so the hierarchy is whole.
-    {L"KvGeoTransientsIPMonitor", L"KvEdInputPointMonitor", 0, 0, 0, nullptr, nullptr, nullptr},
-    {L"KvGeoCurrentLocationIndicatorIPMonitor", L"KvGeoTransientsIPMonitor", 0, 0, 0, nullptr, nullptr, nullptr},
-    {L"KvGeoEditorReactor", L"KvEditorReactor3", 0, 0, 0, &KvGeoEditorReactor::rxInit, nullptr, nullptr},
-    {L"KvGeoDocManagerReactor", L"KvApDocManagerReactor", 0, 0, 0, &KvGeoDocManagerReactor::rxInit, nullptr, nullptr},
-    {L"KvGeoBackupObject", L"KvDbObject", 31, 83, 0x400, []() -> KvRxObject* { return new KvGeoBackupObject; },
-     L"KvGeoBackupObject", L"Mappix"},
-    {L"KvGeoTransparentImage", L"KvGiDrawable", 0, 0, 0, &KvGeoTransparentImage::rxInit, nullptr, nullptr},
-    {L"KvGeoAttributionsImage", L"KvGiDrawable", 0, 0, 0, &KvGeoAttributionsImage::rxInit, nullptr, nullptr},
+    geoClassInfo<KvGeoTransientsIPMonitor>(),
+    geoClassInfo<KvGeoCurrentLocationIndicatorIPMonitor>(),
+    geoClassInfo<KvGeoEditorReactor>(),
+    geoClassInfo<KvGeoDocManagerReactor>(),
+    geoClassInfo<KvGeoBackupObject>(31, 83, 0x400, L"KvGeoBackupObject", L"Mappix"),
+    geoClassInfo<KvGeoTransparentImage>(),
+    geoClassInfo<KvGeoAttributionsImage>(),
 };
 
 // In deletion order.

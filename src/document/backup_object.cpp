@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "app/runtime_classes.h"
+#include "document/doc_info.h"
 
 namespace {
 
@@ -21,9 +21,6 @@ void unregisterUndoHandler(IUndoHandler* handler) { undoHandlers().erase(handler
 
 bool isRegisteredUndoHandler(const void* address) { return address && undoHandlers().count(address) != 0; }
 
-KvRxClass* KvGeoBackupObject::desc() { return geoClass(L"KvGeoBackupObject"); }
-KvRxClass* KvGeoBackupObject::isA() const { return desc(); }
-
 Drxl::ErrorStatus KvGeoBackupObject::writePartialUndo(IUndoHandler* handler, const void* data) {
     assertWriteEnabled(false, true);
     KvDbVrgFiler* filer = undoFiler();
@@ -41,4 +38,14 @@ Drxl::ErrorStatus KvGeoBackupObject::applyPartialUndo(KvDbVrgFiler* filer, KvRxC
     if (filer->readAddress(&address) != Drxl::eOk) return Drxl::eOk;
     if (isRegisteredUndoHandler(address)) static_cast<IUndoHandler*>(address)->apply(filer, database());
     return Drxl::eOk;
+}
+
+void writeModuleUndo(KvGeoDocInfo* state, IUndoHandler& handler, const void* data) {
+    if (!state) return;
+    KvDbObjectId backupId;
+    state->backupObjectId(backupId);
+    if (backupId.isNull()) return;
+    KvDbObjectPointer<KvGeoBackupObject> backup(backupId, KvDb::kForWrite);
+    if (!backup) return;
+    backup->writePartialUndo(&handler, data);
 }

@@ -5,6 +5,7 @@
 
 #include "draxel/db.h"
 #include "draxel/undo.h"
+#include "util/runtime_classes.h"
 
 // A kind of undo record. Each handler exists once per process; a record carries its address.
 class IUndoHandler {
@@ -33,9 +34,7 @@ public:
 
 class KvGeoBackupObject : public KvDbObject {
 public:
-    // The module's registered class (null before init and after unload).
-    static KvRxClass* desc();
-    KvRxClass* isA() const override;
+    KVGEO_RUNTIME_CLASS_CREATABLE(KvGeoBackupObject, KvDbObject)
 
     // Writes a record (class tag, handler, the handler's payload for data) into the undo
     // filer. Answers eNotApplicable (2) when undo is not being recorded; a null handler writes
@@ -43,3 +42,10 @@ public:
     Drxl::ErrorStatus writePartialUndo(IUndoHandler* handler, const void* data);
     Drxl::ErrorStatus applyPartialUndo(KvDbVrgFiler* filer, KvRxClass* cls) override;
 };
+
+class KvGeoDocInfo;
+
+// Writes one of the module's undo records (the handler's payload for data) through the
+// document state's backup object; nothing without the state or its object, or when the object
+// cannot be opened. During an undo the object is already open for it, and that is used as it is.
+void writeModuleUndo(KvGeoDocInfo* state, IUndoHandler& handler, const void* data);

@@ -2,7 +2,6 @@
 
 #include <cwchar>
 
-#include "app/runtime_classes.h"
 #include "document/doc_info.h"
 #include "draxel/geo_map.h"
 #include "draxel/layout.h"
@@ -45,10 +44,6 @@ KvGeoDocManagerReactor& KvGeoDocManagerReactor::instance() {
     static KvGeoDocManagerReactor reactor;
     return reactor;
 }
-
-KvRxObject* KvGeoDocManagerReactor::rxInit() { return new KvGeoDocManagerReactor(); }
-KvRxClass* KvGeoDocManagerReactor::desc() { return geoClass(L"KvGeoDocManagerReactor"); }
-KvRxClass* KvGeoDocManagerReactor::isA() const { return desc(); }
 
 // The first drawing that holds map images brings up the consent notice and the sign-in; what
 // the gate answers is asked again by each later online-map action.

@@ -6,13 +6,12 @@
 // thread only.
 
 #include "draxel/documents.h"
+#include "util/runtime_classes.h"
 
 class KvGeoDocManagerReactor : public KvApDocManagerReactor {
 public:
     static KvGeoDocManagerReactor& instance();
-    static KvRxObject* rxInit();
-    static KvRxClass* desc();
-    KvRxClass* isA() const override;
+    KVGEO_RUNTIME_CLASS_CREATABLE(KvGeoDocManagerReactor, KvApDocManagerReactor)
 
     void documentCreated(KvApDocument* document) override;
     void documentToBeDestroyed(KvApDocument* document) override;

@@ -2,7 +2,6 @@
 
 #include <cwchar>
 
-#include "app/runtime_classes.h"
 #include "document/doc_info.h"
 #include "draxel/documents.h"
 #include "draxel/geo_data.h"
@@ -34,10 +33,6 @@ KvGeoEditorReactor& KvGeoEditorReactor::instance() {
     static KvGeoEditorReactor reactor;
     return reactor;
 }
-
-KvRxObject* KvGeoEditorReactor::rxInit() { return new KvGeoEditorReactor(); }
-KvRxClass* KvGeoEditorReactor::desc() { return geoClass(L"KvGeoEditorReactor"); }
-KvRxClass* KvGeoEditorReactor::isA() const { return desc(); }
 
 bool KvGeoEditorReactor::canUpdateMapImage(bool printMessages) { return ::canUpdateMapImage(printMessages); }
 

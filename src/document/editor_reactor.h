@@ -5,13 +5,12 @@
 
 #include "draxel/editor.h"
 #include "draxel/geo_map.h"
+#include "util/runtime_classes.h"
 
 class KvGeoEditorReactor : public IKvGeoLocationEventReactor, public KvEditorReactor3 {
 public:
     static KvGeoEditorReactor& instance();
-    static KvRxObject* rxInit();
-    static KvRxClass* desc();
-    KvRxClass* isA() const override;
+    KVGEO_RUNTIME_CLASS_CREATABLE(KvGeoEditorReactor, KvEditorReactor3)
 
     // IKvGeoLocationEventReactor
     // Geographic data with a coordinate system live maps can use, and the access gate agreeing;

@@ -2,6 +2,7 @@
 
 #include "document/doc_info.h"
 #include "draxel/documents.h"
+#include "draxel/viewport.h"
 #include "livemap/map_manager_reactor.h"
 
 LiveMapUndoHandler& LiveMapUndoHandler::instance() {
@@ -44,4 +45,9 @@ void LiveMapUndoHandler::apply(KvDbVrgFiler* filer, KvDbDatabase* db) {
         if (record.state == KvGeoLiveMapUndoRecord::kMapsReset && reactor->managerForId(id))
             reactor->postViewportTask(id, true);
     }
+}
+
+void recordLiveMapUndo(const KvGeoLiveMapUndoRecord& payload) {
+    if (!kvdbWorkingDatabase() && !kvDefaultGlobals()) return;
+    writeModuleUndo(KvGeoDocInfo::get(kvCurDoc()), LiveMapUndoHandler::instance(), &payload);
 }

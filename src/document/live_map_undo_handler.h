@@ -23,3 +23,7 @@ public:
     void write(KvDbVrgFiler* filer, const void* data) override;
     void apply(KvDbVrgFiler* filer, KvDbDatabase* db) override;
 };
+
+// Writes a live-map undo record through the current drawing's backup object; nothing when
+// there is no drawing, no state or the object cannot be opened.
+void recordLiveMapUndo(const KvGeoLiveMapUndoRecord& payload);

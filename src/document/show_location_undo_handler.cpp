@@ -29,13 +29,5 @@ void ShowMyLocationUndoHandler::apply(KvDbVrgFiler* filer, KvDbDatabase* db) {
 }
 
 void recordShowLocationUndo(KvApDocument* document, uint8_t state) {
-    KvGeoDocInfo* info = KvGeoDocInfo::get(document);
-    if (!info) return;
-    KvDbObjectId backupId;
-    info->backupObjectId(backupId);
-    if (backupId.isNull()) return;
-    // During an undo the object is already open for it, and that is used as it is.
-    KvDbObjectPointer<KvGeoBackupObject> backup(backupId, KvDb::kForWrite);
-    if (!backup) return;
-    backup->writePartialUndo(&ShowMyLocationUndoHandler::instance(), &state);
+    writeModuleUndo(KvGeoDocInfo::get(document), ShowMyLocationUndoHandler::instance(), &state);
 }

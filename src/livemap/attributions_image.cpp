@@ -1,11 +1,6 @@
 #include "livemap/attributions_image.h"
 
-#include "app/runtime_classes.h"
 #include "draxel/gi_draw.h"
-
-KvRxObject* KvGeoAttributionsImage::rxInit() { return new KvGeoAttributionsImage(); }
-KvRxClass* KvGeoAttributionsImage::desc() { return geoClass(L"KvGeoAttributionsImage"); }
-KvRxClass* KvGeoAttributionsImage::isA() const { return desc(); }
 
 // The pixels are borrowed (the provider's logo).
 KvGeoAttributionsImage::~KvGeoAttributionsImage() = default;

@@ -6,17 +6,16 @@
 #include "draxel/ge.h"
 #include "draxel/gi.h"
 #include "draxel/gi_image.h"
+#include "util/runtime_classes.h"
 
 class KvGeoAttributionsImage : public KvGiDrawable {
 public:
     // The run-time class's pseudo-constructor: an empty image, which draws nothing.
-    static KvRxObject* rxInit();
-    static KvRxClass* desc();
+    KVGEO_RUNTIME_CLASS_CREATABLE(KvGeoAttributionsImage, KvGiDrawable)
 
     KvGeoAttributionsImage() = default;
     ~KvGeoAttributionsImage() override;
 
-    KvRxClass* isA() const override;
     bool isPersistent() const override;
     KvDbObjectId id() const override;
 

@@ -1,6 +1,5 @@
 #include "livemap/geo_tile.h"
 
-#include "app/runtime_classes.h"
 #include "draxel/ge_line_seg2d.h"
 #include "draxel/geo_data.h"
 #include "livemap/geo_data_access.h"
@@ -15,10 +14,6 @@ constexpr uint32_t kTileAttributes = 0x8000;
 constexpr double kClipPopTolerance = 1e-6;
 
 }  // namespace
-
-KvRxObject* KvGeoTile::rxInit() { return new KvGeoTile(KvGeoTileKey(), nullptr); }
-KvRxClass* KvGeoTile::desc() { return geoClass(L"KvGeoTile"); }
-KvRxClass* KvGeoTile::isA() const { return desc(); }
 
 KvGeoTile::KvGeoTile(const KvGeoTileKey& key, KvGeoTileOwner* owner) : m_key(key), m_owner(owner) {}
 

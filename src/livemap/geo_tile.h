@@ -14,6 +14,7 @@
 #include "draxel/gi_image.h"
 #include "tiles/tile_key.h"
 #include "util/gs_transient.h"
+#include "util/runtime_classes.h"
 
 class KvDbGeoData;
 
@@ -32,15 +33,13 @@ class KvGeoTile : public GsTransient {
 public:
     // The run-time class's pseudo-constructor: a tile of no key and no owner, which draws
     // nothing.
-    static KvRxObject* rxInit();
-    static KvRxClass* desc();
+    KVGEO_RUNTIME_CLASS_CREATABLE(KvGeoTile, KvGiDrawable, KvGeoTileKey(), nullptr)
 
     KvGeoTile(const KvGeoTileKey& key, KvGeoTileOwner* owner);
     ~KvGeoTile() override;
     KvGeoTile(const KvGeoTile&) = delete;
     KvGeoTile& operator=(const KvGeoTile&) = delete;
 
-    KvRxClass* isA() const override;
     bool isPersistent() const override;
     KvDbObjectId id() const override;
 

@@ -458,16 +458,3 @@ bool isBlockEditorActive() {
     KvResBuf value;
     return kvedGetVar(L"BLOCKEDITOR", &value) == RTNORM && value.rint == 1;
 }
-
-void recordLiveMapUndo(const KvGeoLiveMapUndoRecord& payload) {
-    if (!kvdbWorkingDatabase() && !kvDefaultGlobals()) return;
-    KvGeoDocInfo* state = currentState();
-    if (!state) return;
-    KvDbObjectId backupId;
-    state->backupObjectId(backupId);
-    if (backupId.isNull()) return;
-    // During an undo the object is already open for it, and that is used as it is.
-    KvDbObjectPointer<KvGeoBackupObject> backup(backupId, KvDb::kForWrite);
-    if (!backup) return;
-    backup->writePartialUndo(&LiveMapUndoHandler::instance(), &payload);
-}

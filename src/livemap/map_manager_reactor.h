@@ -29,8 +29,6 @@
 #include "tiles/map_type.h"
 #include "tiles/tile_download_manager.h"
 
-struct KvGeoLiveMapUndoRecord;
-
 class KvGeoMapManagerReactor : public KvEditorReactor2,
                                public KvDbDatabaseReactor,
                                public KvViewportReactor,
@@ -157,6 +155,3 @@ void syncLiveMapsOfVisibleViewports();
 
 // The block editor is open in the current document (or "BLOCKEDITOR" is 1).
 bool isBlockEditorActive();
-// Writes a live-map undo record through the current drawing's backup object; nothing when
-// there is no drawing, no state or the object cannot be opened.
-void recordLiveMapUndo(const KvGeoLiveMapUndoRecord& payload);

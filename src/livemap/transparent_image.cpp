@@ -4,13 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/runtime_classes.h"
 #include "draxel/gi_draw.h"
 #include "draxel/text.h"
-
-KvRxObject* KvGeoTransparentImage::rxInit() { return new KvGeoTransparentImage(); }
-KvRxClass* KvGeoTransparentImage::desc() { return geoClass(L"KvGeoTransparentImage"); }
-KvRxClass* KvGeoTransparentImage::isA() const { return desc(); }
 
 KvGeoTransparentImage::KvGeoTransparentImage(const KvGiImageBGRA32& image, const KvGePoint3d& position)
     : m_image(image), m_position(position) {}

@@ -8,19 +8,18 @@
 #include "draxel/gi_image.h"
 #include "draxel/kv_core.h"
 #include "tiles/map_type.h"
+#include "util/runtime_classes.h"
 
 class KvGeoTransparentImage : public KvGiDrawable {
 public:
     // The run-time class's pseudo-constructor: an empty image, which draws nothing.
-    static KvRxObject* rxInit();
-    static KvRxClass* desc();
+    KVGEO_RUNTIME_CLASS_CREATABLE(KvGeoTransparentImage, KvGiDrawable)
 
     KvGeoTransparentImage() = default;
     // The pixels are shared, not copied; the drawable never frees them.
     KvGeoTransparentImage(const KvGiImageBGRA32& image, const KvGePoint3d& position);
     ~KvGeoTransparentImage() override;
 
-    KvRxClass* isA() const override;
     bool isPersistent() const override;
     KvDbObjectId id() const override;
 

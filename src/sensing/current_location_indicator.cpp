@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/runtime_classes.h"
 #include "draxel/geo_data.h"
 #include "draxel/geo_format.h"
 #include "draxel/gi_draw.h"
@@ -60,9 +59,6 @@ bool holdsElement(KvViewport* viewport, const IKvVpUiElement* element) {
 }  // namespace
 
 // ---------------------------------------------------------------- the indicator
-
-KvRxClass* KvGeoCurrentLocationIndicator::desc() { return geoClass(L"KvGeoCurrentLocationIndicator"); }
-KvRxClass* KvGeoCurrentLocationIndicator::isA() const { return desc(); }
 
 KvGeoCurrentLocationIndicator* KvGeoCurrentLocationIndicator::cast(IKvVpUiElement* element) {
     // The class this module registered under the name is the one the host's class dictionary
@@ -170,9 +166,6 @@ void KvGeoCurrentLocationIndicator::subViewportDraw(KvGiViewportDraw* vd) {
 }
 
 // ---------------------------------------------------------------- its monitor
-
-KvRxClass* KvGeoCurrentLocationIndicatorIPMonitor::desc() { return geoClass(L"KvGeoCurrentLocationIndicatorIPMonitor"); }
-KvRxClass* KvGeoCurrentLocationIndicatorIPMonitor::isA() const { return desc(); }
 
 Drxl::ErrorStatus KvGeoCurrentLocationIndicatorIPMonitor::monitorInputPoint(const KvEdInputPoint& input,
                                                                             KvEdInputPointMonitorResult& output) {

@@ -12,14 +12,14 @@
 #include "draxel/gi_solids.h"
 #include "sensing/location_provider.h"
 #include "util/gs_transient.h"
+#include "util/runtime_classes.h"
 #include "util/transients_ip_monitor.h"
 
 class KvGeoCurrentLocationIndicator;
 
 class KvGeoCurrentLocationIndicatorIPMonitor : public KvGeoTransientsIPMonitor {
 public:
-    static KvRxClass* desc();
-    KvRxClass* isA() const override;
+    KVGEO_RUNTIME_CLASS(KvGeoCurrentLocationIndicatorIPMonitor, KvGeoTransientsIPMonitor)
 
     explicit KvGeoCurrentLocationIndicatorIPMonitor(KvGeoCurrentLocationIndicator* indicator) : m_indicator(indicator) {}
 
@@ -45,8 +45,7 @@ public:
     // The element kind by which the location document reactor finds its indicator.
     static constexpr int32_t kKind = 12;
 
-    static KvRxClass* desc();
-    KvRxClass* isA() const override;
+    KVGEO_RUNTIME_CLASS(KvGeoCurrentLocationIndicator, KvGiDrawable)
     // The element as an indicator when its class derives from the module's indicator class;
     // null otherwise and for null.
     static KvGeoCurrentLocationIndicator* cast(IKvVpUiElement* element);

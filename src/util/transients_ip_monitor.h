@@ -4,12 +4,11 @@
 
 #include "draxel/editor.h"
 #include "draxel/tooltip_service.h"
+#include "util/runtime_classes.h"
 
 class KvGeoTransientsIPMonitor : public KvEdInputPointMonitor {
 public:
-    // The module's registered class (null before init and after unload).
-    static KvRxClass* desc();
-    KvRxClass* isA() const override;
+    KVGEO_RUNTIME_CLASS(KvGeoTransientsIPMonitor, KvEdInputPointMonitor)
 
     // Fills the tooltip of the element under the cursor: its title and rows, for the host's
     // tooltip service to lay out.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 
 #include "draxel/documents.h"
 #include "draxel/editor.h"
@@ -115,6 +116,41 @@ TEST(ModuleEntry, InitAndUnloadRunInTheirOrder) {
         EXPECT_TRUE(KvEditor::get()->reactors().empty());
         EXPECT_TRUE(kvDocManagerPtr()->reactors().empty());
     }
+}
+
+// Each class under its parent; the ones the host may create make an object of that class.
+TEST(ModuleEntry, EachClassHasItsParentAndPseudoConstructor) {
+    struct Case {
+        const wchar_t* name;
+        const wchar_t* parent;
+        bool creatable;
+    };
+    const Case cases[] = {
+        {L"KvGeoTile", L"KvGiDrawable", true},
+        {L"KvGeoCurrentLocationIndicator", L"KvGiDrawable", false},
+        {L"KvGeoTransientsIPMonitor", L"KvEdInputPointMonitor", false},
+        {L"KvGeoCurrentLocationIndicatorIPMonitor", L"KvGeoTransientsIPMonitor", false},
+        {L"KvGeoEditorReactor", L"KvEditorReactor3", true},
+        {L"KvGeoDocManagerReactor", L"KvApDocManagerReactor", true},
+        {L"KvGeoBackupObject", L"KvDbObject", true},
+        {L"KvGeoTransparentImage", L"KvGiDrawable", true},
+        {L"KvGeoAttributionsImage", L"KvGiDrawable", true},
+    };
+    HostSession host(moduleHost());
+    ASSERT_TRUE(kvrxLoadModule(L"Mappix.pgx", false));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* cls = static_cast<KvRxClass*>(kvrxClassDictionary()->at(c.name));
+        ASSERT_NE(cls, nullptr);
+        EXPECT_EQ(cls->name(), c.name);
+        EXPECT_EQ(cls->parentName(), c.parent);
+        std::unique_ptr<KvRxObject> made(cls->create());
+        EXPECT_EQ(made != nullptr, c.creatable);
+        if (made) {
+            EXPECT_EQ(made->isA(), cls);
+        }
+    }
+    EXPECT_TRUE(kvrxUnloadModule(L"Mappix.pgx", false));
 }
 
 TEST(ModuleEntry, SiblingModuleFailures) {

@@ -5,12 +5,12 @@
 
 #include <algorithm>
 
-#include "app/runtime_classes.h"
 #include "document/backup_object.h"
 #include "draxel/documents.h"
 #include "draxel/editor.h"
 #include "draxel_testing/host_testing.h"
 #include "draxel_testing/undo.h"
+#include "util/runtime_classes.h"
 
 using draxel_testing::HostOptions;
 using draxel_testing::HostSession;

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/runtime_classes.h"
 #include "document/doc_info.h"
 #include "document/location_document_reactor.h"
 #include "document/tray_item.h"
@@ -25,6 +24,7 @@
 #include "sensing/location_service.h"
 #include "support/geo_data_fixture.h"
 #include "support/module_resources.h"
+#include "util/runtime_classes.h"
 
 namespace indicator_test {
 

@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "app/runtime_classes.h"
 #include "document/backup_object.h"
 #include "document/doc_info.h"
 #include "draxel/documents.h"
@@ -31,6 +30,7 @@
 #include "support/imagery_server_process.h"
 #include "support/module_resources.h"
 #include "support/tile_pipeline_env.h"
+#include "util/runtime_classes.h"
 #include "util/utf8.h"
 #include "util/viewport_helpers.h"
 

@@ -2,7 +2,7 @@
 // A map manager over the real tile pipeline against a loopback imagery service of the test's
 // own: the metadata and logo of the live-map tests, and tiles that are PNGs of one colour per
 // quad key unless the test scripts them (a status, a gate). The host's run loop is pumped as
-// the idle pass will pump it.
+// the running host runs it: posted tasks, then an idle pass.
 
 #include <cairo.h>
 

@@ -1,4 +1,4 @@
-// The command-line host's sensor directives, run from a script as later sessions will.
+// The command-line host's sensor directives, run from a script as the example sessions run them.
 
 #include <gtest/gtest.h>
 

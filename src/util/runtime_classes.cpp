@@ -1,4 +1,4 @@
-#include "app/runtime_classes.h"
+#include "util/runtime_classes.h"
 
 #include <map>
 #include <string>
