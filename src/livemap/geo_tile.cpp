@@ -34,8 +34,7 @@ void KvGeoTile::setImage(KvGiImageBGRA32& image) {
 }
 
 bool KvGeoTile::cornerPoints(const KvDbGeoData& geoData, KvArray<KvGePoint3d>& corners, double zOffset) const {
-    KvGeoMapProviderRegistry* registry = KvGeoMapProviderRegistry::get();
-    KvGeoMapProvider* provider = registry ? registry->getProvider(m_owner->database(), m_key.mapType) : nullptr;
+    KvGeoMapProvider* provider = providerFor(m_owner->database(), m_key.mapType);
     if (!provider) return false;
     uint32_t x = 0, y = 0;
     unsigned level = 0;

@@ -47,8 +47,7 @@ KvGiClipBoundary* KvGeoMapManager::clipBoundary() {
     KvApDocument* doc = document();
     KvGeoDocInfo* state = doc ? KvGeoDocInfo::get(doc) : nullptr;
     if (!state) return nullptr;
-    if (state->clipBoundary.m_aptPoints.empty()) state->updateBoundary();
-    return &state->clipBoundary;
+    return &state->boundaryClip();
 }
 
 void KvGeoMapManager::setLODComputer(KvGeoLODComputer* policy) {
@@ -70,20 +69,17 @@ bool KvGeoMapManager::blockEditing() {
     return state && state->isBlockEditing();
 }
 
-KvGeoMapProvider* KvGeoMapManager::provider() {
-    KvGeoMapProviderRegistry* registry = KvGeoMapProviderRegistry::get();
-    return registry ? registry->getProvider(database(), m_mapType) : nullptr;
-}
+KvGeoMapProvider* KvGeoMapManager::provider() { return providerFor(database(), m_mapType); }
 
 KvGeoMapProvider* KvGeoMapManager::providerForUpdate() {
-    KvGeoMapProviderRegistry* registry = KvGeoMapProviderRegistry::get();
-    if (!registry || m_mapType == kOff) return nullptr;
+    // Without a registry (module unloading) nothing is tried, so no failure is noted.
+    if (!KvGeoMapProviderRegistry::get() || m_mapType == kOff) return nullptr;
     // Making a provider blocks on the imagery service: a dead one must not cost every view
     // change that long.
     if (m_providerFailed && m_failedType == m_mapType &&
         std::chrono::steady_clock::now() - m_failedAt < m_providerRetry)
         return nullptr;
-    if (KvGeoMapProvider* made = registry->getProvider(database(), m_mapType)) {
+    if (KvGeoMapProvider* made = providerFor(database(), m_mapType)) {
         m_providerFailed = false;
         return made;
     }
@@ -163,7 +159,7 @@ bool KvGeoMapManager::computeRequiredTiles(KvGeoTileSet& required) {
     KvApDocument* doc = document();
     KvGeoDocInfo* state = doc ? KvGeoDocInfo::get(doc) : nullptr;
     if (!state) return false;
-    if (state->csBoundary.empty()) state->updateBoundary();
+    state->boundary();
 
     KvDbDatabase* db = database();
     KvGeoMapProvider* mapProvider = provider();

@@ -14,15 +14,10 @@
 
 namespace {
 
-KvGeoMapProvider* providerOf(KvDbDatabase* database, KvGeoMapType mapType) {
-    KvGeoMapProviderRegistry* registry = KvGeoMapProviderRegistry::get();
-    return registry ? registry->getProvider(database, mapType) : nullptr;
-}
-
 // The database's per-document state, its boundary computed when it is empty.
 KvGeoDocInfo* stateWithBoundary(KvDbDatabase* database) {
     KvGeoDocInfo* state = KvGeoDocInfo::getForDatabase(database);
-    if (state && state->csBoundary.empty()) state->updateBoundary();
+    if (state) state->boundary();
     return state;
 }
 
@@ -80,7 +75,7 @@ KvGeoTileCoverStatus collectTilesForRegion(KvGeoTileCache& cache, const KvArray<
     if (!database) return kCoverNoDatabase;
     KvGeoDocInfo* state = stateWithBoundary(database);
     if (!state) return kCoverNoDocument;
-    KvGeoMapProvider* provider = providerOf(database, mapType);
+    KvGeoMapProvider* provider = providerFor(database, mapType);
     KvDbObjectPointer<KvDbGeoData> geo;
     if (!openGeoDataForRead(database, geo)) return kCoverNoGeoData;
     // Without a provider there is no tile width: no tile can be made.
@@ -139,7 +134,7 @@ void collectAttributions(const KvArray<KvGePoint3d>& region, KvDbDatabase* datab
     texts.clear();
     KvDbObjectPointer<KvDbGeoData> geo;
     if (!openGeoDataForRead(database, geo)) return;
-    KvGeoMapProvider* provider = providerOf(database, mapType);
+    KvGeoMapProvider* provider = providerFor(database, mapType);
     const KvGeoDocInfo* state = stateWithBoundary(database);
     if (!provider || !state) return;
 

@@ -72,7 +72,7 @@ protected:
     }
     KvGeoDocInfo* state() {
         KvGeoDocInfo* s = KvGeoDocInfo::get(kvCurDoc());
-        if (s && s->csBoundary.empty()) s->updateBoundary();
+        if (s) s->boundary();
         return s;
     }
 
@@ -104,8 +104,7 @@ public:
     KvGiClipBoundary* clipBoundary() override {
         KvGeoDocInfo* s = KvGeoDocInfo::getForDatabase(database());
         if (!s) return nullptr;
-        if (s->clipBoundary.m_aptPoints.empty()) s->updateBoundary();
-        return &s->clipBoundary;
+        return &s->boundaryClip();
     }
 };
 
