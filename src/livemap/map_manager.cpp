@@ -43,13 +43,6 @@ KvGeoMapManager::~KvGeoMapManager() {
 
 KvDbDatabase* KvGeoMapManager::database() { return m_viewportId.database(); }
 
-KvGiClipBoundary* KvGeoMapManager::clipBoundary() {
-    KvApDocument* doc = document();
-    KvGeoDocInfo* state = doc ? KvGeoDocInfo::get(doc) : nullptr;
-    if (!state) return nullptr;
-    return &state->boundaryClip();
-}
-
 void KvGeoMapManager::setLODComputer(KvGeoLODComputer* policy) {
     if (!policy) policy = new KvGeoMinimumLODComputer();
     if (policy != m_lod.get()) m_lod.reset(policy);
@@ -124,6 +117,9 @@ void KvGeoMapManager::update() {
         if (m_retired.erase(tile) == 0 && m_shown.count(tile) == 0) fresh.insert(tile);
     for (const KvGeoTileHandle& tile : m_shown)
         if (required.count(tile) == 0) m_retired.insert(tile);
+    // The cover placed the required tiles; the retired ones still draw until the batch closes,
+    // where the drawing's data and boundary are now.
+    placeTiles(m_retired, database());
     // A new tile that the cache still held with its image draws at once.
     insertTileTransients(fresh);
     m_shown = std::move(required);
@@ -260,6 +256,8 @@ void KvGeoMapManager::resumeAfterLayoutSwitch() {
         eraseTileTransients(dropped);
         m_shown = std::move(m_parked);
         m_parked.clear();
+        // The drawing may have changed while they were parked.
+        placeTiles(m_shown, database());
         insertTileTransients(m_shown);
     }
     showOverlayImages();

@@ -54,10 +54,8 @@ public:
     KvGeoMapManager(const KvGeoMapManager&) = delete;
     KvGeoMapManager& operator=(const KvGeoMapManager&) = delete;
 
-    // KvGeoTileOwner: the viewport's database, and the drawing's clip boundary (recomputed
-    // first when its outline is empty).
+    // KvGeoTileOwner: the viewport's database.
     KvDbDatabase* database() override;
-    KvGiClipBoundary* clipBoundary() override;
 
     // Owned from now on; null means the minimum policy.
     void setLODComputer(KvGeoLODComputer* policy);

@@ -67,11 +67,6 @@ double logoLift() {
 
 }  // namespace
 
-KvGiClipBoundary* KvGeoDefaultTileOwner::clipBoundary() {
-    if (!m_state) return nullptr;
-    return &m_state->boundaryClip();
-}
-
 bool mapImagePixelSize(double width, double height, uint32_t& pixelWidth, uint32_t& pixelHeight) {
     if (!std::isfinite(width) || !std::isfinite(height)) return false;
     if (std::fabs(width) < kZeroSide || std::fabs(height) < kZeroSide) return false;
@@ -125,7 +120,7 @@ KvGeoCaptureStatus captureGeoMapImage(KvDbGeoMap* map, KvDbDatabase* database, c
     const int k = int(int64_t(captureLevel) - int64_t(level));
 
     state->boundary();
-    KvGeoDefaultTileOwner owner(database, state);
+    KvGeoDefaultTileOwner owner(database);
     KvGeoTileCache cache(&owner);
     KvGeoTileSet tiles;
     KvArray<KvString> texts;
