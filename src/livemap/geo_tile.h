@@ -68,7 +68,7 @@ public:
 
     // The corners lifted by zOffset; false when the tile has none.
     bool getCornerPoints(KvArray<KvGePoint3d>& corners, double zOffset) const;
-    // The corners' box (z offset 0); eInvalidExtents when they cannot be computed.
+    // The corners' box (z offset 0); eInvalidExtents when the tile has none.
     Drxl::ErrorStatus getExtents(KvDbExtents& extents) const;
 
 protected:

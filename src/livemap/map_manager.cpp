@@ -139,6 +139,9 @@ void KvGeoMapManager::update() {
 void KvGeoMapManager::clearAndUpdate() {
     eraseTileTransients(m_shown);
     m_shown.clear();
+    // Called when the drawing changed: the tiles that draw until the batch closes go with it,
+    // even when the update cannot run now.
+    placeTiles(m_retired, database());
     update();
 }
 
