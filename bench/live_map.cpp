@@ -224,8 +224,7 @@ void runFills(int delay, int runs, KvGeoMapProvider& provider, std::vector<FillR
 // rendering alone, timed.
 double renderOnly(const KvArray<KvGePoint3d>& region, KvGeoMapProvider& provider, long& peakKb) {
     KvDbDatabase* db = kvdbWorkingDatabase();
-    KvGeoDocInfo* state = KvGeoDocInfo::getForDatabase(db);
-    KvGeoDefaultTileOwner owner(db, state);
+    KvGeoDefaultTileOwner owner(db);
     KvGeoTileCache cache(&owner);
     KvGeoTileSet tiles;
     KvArray<KvString> texts;
@@ -273,7 +272,7 @@ void runCaptures(int runs, KvGeoMapProvider& provider, std::vector<CaptureRow>& 
         // The block's URLs, and the service made to have every tile.
         std::vector<std::string> urls;
         {
-            KvGeoDefaultTileOwner owner(kvdbWorkingDatabase(), KvGeoDocInfo::getForDatabase(kvdbWorkingDatabase()));
+            KvGeoDefaultTileOwner owner(kvdbWorkingDatabase());
             KvGeoTileCache cache(&owner);
             KvGeoTileSet tiles;
             KvArray<KvString> texts;

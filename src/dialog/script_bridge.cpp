@@ -369,8 +369,7 @@ CallResult convertFloatStringToFloat(const cJSON* arg) {
 CallResult getMapProviderKey() {
     KvDbDatabase* db = kvdbWorkingDatabase();
     if (!db) return notAvailable();
-    KvGeoMapProviderRegistry* registry = KvGeoMapProviderRegistry::get();
-    KvGeoMapProvider* provider = registry ? registry->getProvider(db, kOff) : nullptr;
+    KvGeoMapProvider* provider = providerFor(db, kOff);
     Json out(cJSON_CreateObject());
     cJSON_AddStringToObject(out.get(), "mapproviderkey", provider ? provider->key().c_str() : "");
     return answer(std::move(out));

@@ -142,6 +142,16 @@ void KvGeoDocInfo::backupObjectId(KvDbObjectId& out) {
     out = m_backupObjectId;
 }
 
+const KvArray<KvGePoint3d>& KvGeoDocInfo::boundary() {
+    if (csBoundary.empty()) updateBoundary();
+    return csBoundary;
+}
+
+KvGiClipBoundary& KvGeoDocInfo::boundaryClip() {
+    boundary();
+    return clipBoundary;
+}
+
 bool KvGeoDocInfo::updateBoundary() {
     KvDbDatabase* db = document ? document->database() : nullptr;
     KvDbObjectId geoId;

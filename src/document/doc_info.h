@@ -67,6 +67,11 @@ public:
     // False, with the state as it was, when the system, its extents or a boundary point
     // cannot be had.
     bool updateBoundary();
+    // The coordinate-system boundary, computed first while it is empty: a drawing without
+    // geographic data keeps none, and is looked at again on the next call.
+    const KvArray<KvGePoint3d>& boundary();
+    // The boundary's clip record, after boundary().
+    KvGiClipBoundary& boundaryClip();
 
     KvApDocument* document;
     KvArray<KvString> commandStack;  // innermost last

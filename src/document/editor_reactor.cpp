@@ -65,8 +65,7 @@ bool KvGeoEditorReactor::onMapImageUpdate(KvDbGeoMap* map, int lodOffset, KvGeoM
     }
     unsigned optimalLevel = 0;
     if (flag != 0) {
-        KvGeoMapProviderRegistry* registry = KvGeoMapProviderRegistry::get();
-        KvGeoMapProvider* provider = registry ? registry->getProvider(db, map->mapType()) : nullptr;
+        KvGeoMapProvider* provider = providerFor(db, map->mapType());
         optimalLevel = KvGeoResolutionLODComputer().computeLOD(geo.object(), currentViewport(), provider, corners);
         status = captureGeoMapImage(map, db, corners, type, optimalLevel, 0);
     }

@@ -1,10 +1,9 @@
 #include "livemap/geo_tile.h"
 
+#include <utility>
+
 #include "draxel/ge_line_seg2d.h"
 #include "draxel/geo_data.h"
-#include "livemap/geo_data_access.h"
-#include "livemap/tile_system.h"
-#include "tiles/map_provider_registry.h"
 
 namespace {
 
@@ -28,22 +27,19 @@ void KvGeoTile::setImage(KvGiImageBGRA32& image) {
     image = KvGiImageBGRA32();
 }
 
-bool KvGeoTile::cornerPoints(const KvDbGeoData& geoData, KvArray<KvGePoint3d>& corners, double zOffset) const {
-    KvGeoMapProviderRegistry* registry = KvGeoMapProviderRegistry::get();
-    KvGeoMapProvider* provider = registry ? registry->getProvider(m_owner->database(), m_key.mapType) : nullptr;
-    if (!provider) return false;
-    uint32_t x = 0, y = 0;
-    unsigned level = 0;
-    quadKeyToTileXY(m_key.quadKey, x, y, level);
-    if (!tileCornersInDrawing(geoData, x, y, level, provider->imageWidth(), corners)) return false;
-    for (KvGePoint3d& corner : corners) corner.z += zOffset;
-    return true;
+void KvGeoTile::place(const KvArray<KvGePoint3d>& corners, double unitScale, std::shared_ptr<KvGiClipBoundary> clip,
+                      bool fullyInside) {
+    m_corners = corners;
+    m_unitScale = unitScale;
+    m_clip = std::move(clip);
+    m_fullyInside = fullyInside;
 }
 
 bool KvGeoTile::getCornerPoints(KvArray<KvGePoint3d>& corners, double zOffset) const {
-    KvDbObjectPointer<KvDbGeoData> geo;
-    if (!m_owner || !openGeoDataForRead(m_owner->database(), geo)) return false;
-    return cornerPoints(*geo.object(), corners, zOffset);
+    if (m_corners.empty()) return false;
+    corners = m_corners;
+    for (KvGePoint3d& corner : corners) corner.z += zOffset;
+    return true;
 }
 
 Drxl::ErrorStatus KvGeoTile::getExtents(KvDbExtents& extents) const {
@@ -59,16 +55,12 @@ uint32_t KvGeoTile::subSetAttributes(KvGiDrawableTraits*) { return kTileAttribut
 bool KvGeoTile::subWorldDraw(KvGiWorldDraw*) { return false; }
 
 void KvGeoTile::subViewportDraw(KvGiViewportDraw* vd) {
-    if (!vd || !m_owner) return;
-    KvDbObjectPointer<KvDbGeoData> geo;
-    if (!openGeoDataForRead(m_owner->database(), geo)) return;
-    const KvDbGeoData& geoData = *geo.object();
     KvArray<KvGePoint3d> corners;
-    if (!cornerPoints(geoData, corners, tileZOffset(geoData, vd->viewport().viewDir()))) return;
+    if (!vd || !getCornerPoints(corners, tileZOffset(m_unitScale, vd->viewport().viewDir()))) return;
 
     KvGiClipBoundary* clip = nullptr;
     if (!m_fullyInside) {
-        clip = m_owner->clipBoundary();
+        clip = m_clip.get();
         if (clip && !vd->geometry().pushClipBoundary(clip)) clip = nullptr;
     }
     if (m_image.pixels)
@@ -82,8 +74,11 @@ void KvGeoTile::subViewportDraw(KvGiViewportDraw* vd) {
 }
 
 double tileZOffset(const KvDbGeoData& geoData, const KvGeVector3d& viewDirection) {
+    return tileZOffset(geoData.horizontalUnitScale(), viewDirection);
+}
+
+double tileZOffset(double scale, const KvGeVector3d& viewDirection) {
     double offset = 0.1;
-    const double scale = geoData.horizontalUnitScale();
     if (scale > KvGeContext::gTol.equalPoint) offset = 0.1 / scale;
     if (KvGeVector3d::kZAxis.dotProduct(viewDirection) > 0) offset = -offset;
     return offset;

@@ -2,10 +2,12 @@
 // One map tile as a host drawable: it owns the tile's image and draws it on the drawing's ground
 // plane, stretched over the four corners its quad key gives through the drawing's geographic
 // data, clipped by the coordinate-system boundary unless it lies wholly inside. Tiles are made
-// and destroyed only by a tile cache and reach their owner (the map manager, or a capture)
-// through KvGeoTileOwner. Main thread only.
+// and destroyed only by a tile cache and belong to an owner (the map manager, or a capture).
+// Whoever covers a region with a tile hands it its corners and clip boundary (and again when
+// those change), so drawing it reads nothing but the tile. Main thread only.
 
 #include <cstdint>
+#include <memory>
 
 #include "draxel/db.h"
 #include "draxel/ge.h"
@@ -18,14 +20,11 @@
 
 class KvDbGeoData;
 
-// What a tile needs of whatever owns it.
+// Whatever owns a cache's tiles.
 class KvGeoTileOwner {
 public:
     // The database the tiles belong to.
     virtual KvDbDatabase* database() = 0;
-    // What tiles not wholly inside the coordinate-system boundary are clipped with; null for
-    // nothing to clip with.
-    virtual KvGiClipBoundary* clipBoundary() = 0;
     virtual ~KvGeoTileOwner() = default;
 };
 
@@ -58,11 +57,17 @@ public:
     bool isCapture() const { return m_capture; }
     void setCapture(bool capture) { m_capture = capture; }
 
-    // The corners north-west, north-east, south-east, south-west in drawing coordinates on the
-    // ground, lifted by zOffset. False without an owner, geographic data or provider, or when a
-    // corner cannot be transformed.
+    // Where the tile lies: its corners north-west, north-east, south-east, south-west on the
+    // ground in drawing coordinates (none: it draws nothing), the drawing's horizontal unit
+    // scale, what it is clipped with when not fully inside (shared by the tiles placed together;
+    // null for nothing), and whether it lies fully inside the boundary.
+    void place(const KvArray<KvGePoint3d>& corners, double unitScale, std::shared_ptr<KvGiClipBoundary> clip,
+               bool fullyInside);
+    bool isPlaced() const { return !m_corners.empty(); }
+
+    // The corners lifted by zOffset; false when the tile has none.
     bool getCornerPoints(KvArray<KvGePoint3d>& corners, double zOffset) const;
-    // The corners' box (z offset 0); eInvalidExtents when they cannot be computed.
+    // The corners' box (z offset 0); eInvalidExtents when the tile has none.
     Drxl::ErrorStatus getExtents(KvDbExtents& extents) const;
 
 protected:
@@ -71,11 +76,12 @@ protected:
     void subViewportDraw(KvGiViewportDraw* vd) override;
 
 private:
-    bool cornerPoints(const KvDbGeoData& geoData, KvArray<KvGePoint3d>& corners, double zOffset) const;
-
     KvGiImageBGRA32 m_image;
     KvGeoTileKey m_key;
     KvGeoTileOwner* m_owner;
+    KvArray<KvGePoint3d> m_corners;
+    double m_unitScale = 0;
+    std::shared_ptr<KvGiClipBoundary> m_clip;
     bool m_fullyInside = false;
     bool m_capture = false;
 };
@@ -84,3 +90,5 @@ private:
 // metre in drawing units, away from a viewer looking down the view direction (from the scene
 // towards the viewer).
 double tileZOffset(const KvDbGeoData& geoData, const KvGeVector3d& viewDirection);
+// The same from the drawing's horizontal unit scale.
+double tileZOffset(double unitScale, const KvGeVector3d& viewDirection);

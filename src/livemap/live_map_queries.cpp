@@ -40,9 +40,8 @@ MAPPIX_EXPORT KvGeoMapType getLiveMapType(const KvViewport* viewport) {
 MAPPIX_EXPORT bool getMinMaxCurrentLevelOfDetail(int32_t& minimum, int32_t& maximum, int32_t& current,
                                                  const KvViewport* viewport) {
     KvGeoMapManager* manager = managerOf(viewport);
-    KvGeoMapProviderRegistry* registry = KvGeoMapProviderRegistry::get();
-    if (!manager || !registry) return false;
-    KvGeoMapProvider* provider = registry->getProvider(manager->database(), manager->mapType());
+    if (!manager) return false;
+    KvGeoMapProvider* provider = providerFor(manager->database(), manager->mapType());
     if (!provider) return false;
     minimum = static_cast<int32_t>(provider->minZoom());
     maximum = static_cast<int32_t>(provider->maxZoom());

@@ -43,14 +43,6 @@ KvGeoMapManager::~KvGeoMapManager() {
 
 KvDbDatabase* KvGeoMapManager::database() { return m_viewportId.database(); }
 
-KvGiClipBoundary* KvGeoMapManager::clipBoundary() {
-    KvApDocument* doc = document();
-    KvGeoDocInfo* state = doc ? KvGeoDocInfo::get(doc) : nullptr;
-    if (!state) return nullptr;
-    if (state->clipBoundary.m_aptPoints.empty()) state->updateBoundary();
-    return &state->clipBoundary;
-}
-
 void KvGeoMapManager::setLODComputer(KvGeoLODComputer* policy) {
     if (!policy) policy = new KvGeoMinimumLODComputer();
     if (policy != m_lod.get()) m_lod.reset(policy);
@@ -70,20 +62,17 @@ bool KvGeoMapManager::blockEditing() {
     return state && state->isBlockEditing();
 }
 
-KvGeoMapProvider* KvGeoMapManager::provider() {
-    KvGeoMapProviderRegistry* registry = KvGeoMapProviderRegistry::get();
-    return registry ? registry->getProvider(database(), m_mapType) : nullptr;
-}
+KvGeoMapProvider* KvGeoMapManager::provider() { return providerFor(database(), m_mapType); }
 
 KvGeoMapProvider* KvGeoMapManager::providerForUpdate() {
-    KvGeoMapProviderRegistry* registry = KvGeoMapProviderRegistry::get();
-    if (!registry || m_mapType == kOff) return nullptr;
+    // Without a registry (module unloading) nothing is tried, so no failure is noted.
+    if (!KvGeoMapProviderRegistry::get() || m_mapType == kOff) return nullptr;
     // Making a provider blocks on the imagery service: a dead one must not cost every view
     // change that long.
     if (m_providerFailed && m_failedType == m_mapType &&
         std::chrono::steady_clock::now() - m_failedAt < m_providerRetry)
         return nullptr;
-    if (KvGeoMapProvider* made = registry->getProvider(database(), m_mapType)) {
+    if (KvGeoMapProvider* made = providerFor(database(), m_mapType)) {
         m_providerFailed = false;
         return made;
     }
@@ -128,6 +117,9 @@ void KvGeoMapManager::update() {
         if (m_retired.erase(tile) == 0 && m_shown.count(tile) == 0) fresh.insert(tile);
     for (const KvGeoTileHandle& tile : m_shown)
         if (required.count(tile) == 0) m_retired.insert(tile);
+    // The cover placed the required tiles; the retired ones still draw until the batch closes,
+    // where the drawing's data and boundary are now.
+    placeTiles(m_retired, database());
     // A new tile that the cache still held with its image draws at once.
     insertTileTransients(fresh);
     m_shown = std::move(required);
@@ -147,6 +139,9 @@ void KvGeoMapManager::update() {
 void KvGeoMapManager::clearAndUpdate() {
     eraseTileTransients(m_shown);
     m_shown.clear();
+    // Called when the drawing changed: the tiles that draw until the batch closes go with it,
+    // even when the update cannot run now.
+    placeTiles(m_retired, database());
     update();
 }
 
@@ -163,7 +158,7 @@ bool KvGeoMapManager::computeRequiredTiles(KvGeoTileSet& required) {
     KvApDocument* doc = document();
     KvGeoDocInfo* state = doc ? KvGeoDocInfo::get(doc) : nullptr;
     if (!state) return false;
-    if (state->csBoundary.empty()) state->updateBoundary();
+    state->boundary();
 
     KvDbDatabase* db = database();
     KvGeoMapProvider* mapProvider = provider();
@@ -264,6 +259,8 @@ void KvGeoMapManager::resumeAfterLayoutSwitch() {
         eraseTileTransients(dropped);
         m_shown = std::move(m_parked);
         m_parked.clear();
+        // The drawing may have changed while they were parked.
+        placeTiles(m_shown, database());
         insertTileTransients(m_shown);
     }
     showOverlayImages();

@@ -54,10 +54,8 @@ public:
     KvGeoMapManager(const KvGeoMapManager&) = delete;
     KvGeoMapManager& operator=(const KvGeoMapManager&) = delete;
 
-    // KvGeoTileOwner: the viewport's database, and the drawing's clip boundary (recomputed
-    // first when its outline is empty).
+    // KvGeoTileOwner: the viewport's database.
     KvDbDatabase* database() override;
-    KvGiClipBoundary* clipBoundary() override;
 
     // Owned from now on; null means the minimum policy.
     void setLODComputer(KvGeoLODComputer* policy);
@@ -65,7 +63,8 @@ public:
     // Covers the viewport anew and starts a batch. Nothing while inactive, while paper space
     // itself is current (unless forced), or without a provider.
     void update();
-    // Takes the shown tiles out first, then update.
+    // Takes the shown tiles out first and places the retired ones where the drawing is now,
+    // then update.
     void clearAndUpdate();
     // The tiles the viewport needs now; false (with none required) when they cannot be had.
     bool computeRequiredTiles(KvGeoTileSet& required);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -14,22 +15,51 @@
 
 namespace {
 
-KvGeoMapProvider* providerOf(KvDbDatabase* database, KvGeoMapType mapType) {
-    KvGeoMapProviderRegistry* registry = KvGeoMapProviderRegistry::get();
-    return registry ? registry->getProvider(database, mapType) : nullptr;
-}
-
 // The database's per-document state, its boundary computed when it is empty.
 KvGeoDocInfo* stateWithBoundary(KvDbDatabase* database) {
     KvGeoDocInfo* state = KvGeoDocInfo::getForDatabase(database);
-    if (state && state->csBoundary.empty()) state->updateBoundary();
+    if (state) state->boundary();
     return state;
 }
+
+// What placing tiles in the drawing works with: one drawing's geographic data and boundary as
+// they are now.
+struct Placement {
+    const KvArray<KvGePoint3d>& boundary;
+    const KvDbGeoData& geoData;
+    // One copy for every tile placed together.
+    std::shared_ptr<KvGiClipBoundary> clip;
+
+    Placement(KvGeoDocInfo& state, const KvDbGeoData& geo)
+        : boundary(state.boundary()), geoData(geo), clip(std::make_shared<KvGiClipBoundary>(state.boundaryClip())) {}
+
+    // Hands the tile its corners (none when they cannot be had: it draws nothing) and whether
+    // they all lie inside the boundary.
+    void place(KvGeoTile& tile, const KvArray<KvGePoint3d>& corners, bool inside) const {
+        tile.place(corners, geoData.horizontalUnitScale(), clip, inside);
+    }
+    // The same for a tile whose corners are worked out here.
+    void place(KvGeoTile& tile, uint32_t tileWidth) const {
+        uint32_t x = 0, y = 0;
+        unsigned level = 0;
+        quadKeyToTileXY(tile.key().quadKey, x, y, level);
+        KvArray<KvGePoint3d> quad;
+        if (!tileCornersInDrawing(geoData, x, y, level, tileWidth, quad)) {
+            place(tile, {}, false);
+            return;
+        }
+        KvGePoint2d witness;
+        bool inside = false;
+        polygonsOverlap(quad, boundary, witness, &inside);
+        place(tile, quad, inside);
+    }
+};
 
 // What one walk over the tiles works with.
 struct Cover {
     KvGeoTileCache& cache;
     const KvArray<KvGePoint3d>& region;
+    const Placement& placement;
     const KvArray<KvGePoint3d>& boundary;
     const KvDbGeoData& geoData;
     uint32_t tileWidth;
@@ -41,15 +71,6 @@ struct Cover {
     }
     bool corners(uint32_t x, uint32_t y, unsigned level, KvArray<KvGePoint3d>& out) const {
         return tileCornersInDrawing(geoData, x, y, level, tileWidth, out);
-    }
-    // Whether every corner lies inside the boundary (false when they cannot be had).
-    bool insideBoundary(uint32_t x, uint32_t y, unsigned level) const {
-        KvArray<KvGePoint3d> quad;
-        if (!corners(x, y, level, quad)) return false;
-        KvGePoint2d witness;
-        bool inside = false;
-        polygonsOverlap(quad, boundary, witness, &inside);
-        return inside;
     }
 };
 
@@ -66,7 +87,7 @@ KvGeoTileHandle startTile(const Cover& cover, unsigned level) {
     if (tileX > UINT32_MAX || tileY > UINT32_MAX) return cover.cache.nullTile();
     KvGeoTileHandle tile = cover.tileAt(uint32_t(tileX), uint32_t(tileY), level);
     // The start tile stays whatever its own overlap answers.
-    if (tile) tile->setFullyInside(cover.insideBoundary(uint32_t(tileX), uint32_t(tileY), level));
+    if (tile) cover.placement.place(*tile, cover.tileWidth);
     return tile;
 }
 
@@ -80,13 +101,14 @@ KvGeoTileCoverStatus collectTilesForRegion(KvGeoTileCache& cache, const KvArray<
     if (!database) return kCoverNoDatabase;
     KvGeoDocInfo* state = stateWithBoundary(database);
     if (!state) return kCoverNoDocument;
-    KvGeoMapProvider* provider = providerOf(database, mapType);
+    KvGeoMapProvider* provider = providerFor(database, mapType);
     KvDbObjectPointer<KvDbGeoData> geo;
     if (!openGeoDataForRead(database, geo)) return kCoverNoGeoData;
     // Without a provider there is no tile width: no tile can be made.
     if (!provider) return kCoverNoStartTile;
 
-    const Cover cover{cache, region, state->csBoundary, *geo.object(), provider->imageWidth(), mapType};
+    const Placement placement(*state, *geo.object());
+    const Cover cover{cache, region, placement, placement.boundary, *geo.object(), provider->imageWidth(), mapType};
     KvGeoTileHandle start = startTile(cover, level);
     if (!start) return kCoverNoStartTile;
 
@@ -110,7 +132,7 @@ KvGeoTileCoverStatus collectTilesForRegion(KvGeoTileCache& cache, const KvArray<
         if (!polygonsOverlap(quad, cover.boundary, witness, &inside)) return;
         KvGeoTileHandle tile = cover.tileAt(uint32_t(x), uint32_t(y), tileLevel);
         if (!tile || tiles.count(tile)) return;
-        tile->setFullyInside(inside);
+        placement.place(*tile, quad, inside);
         queue.push_back(tile.get());
         tiles.insert(std::move(tile));
     };
@@ -134,12 +156,33 @@ KvGeoTileCoverStatus collectTilesForRegion(KvGeoTileCache& cache, const KvArray<
     return kCoverOk;
 }
 
+void placeTiles(const KvGeoTileSet& tiles, KvDbDatabase* database) {
+    if (tiles.empty()) return;
+    KvGeoDocInfo* state = database ? stateWithBoundary(database) : nullptr;
+    KvDbObjectPointer<KvDbGeoData> geo;
+    if (!state || !openGeoDataForRead(database, geo)) {
+        for (const KvGeoTileHandle& tile : tiles)
+            if (tile) tile->place({}, 0, nullptr, false);
+        return;
+    }
+    const Placement placement(*state, *geo.object());
+    for (const KvGeoTileHandle& tile : tiles) {
+        if (!tile) continue;
+        // Without a provider there is no tile width.
+        const KvGeoMapProvider* provider = providerFor(database, tile->key().mapType);
+        if (provider)
+            placement.place(*tile, provider->imageWidth());
+        else
+            placement.place(*tile, {}, false);
+    }
+}
+
 void collectAttributions(const KvArray<KvGePoint3d>& region, KvDbDatabase* database, unsigned level,
                          KvGeoMapType mapType, KvArray<KvString>& texts) {
     texts.clear();
     KvDbObjectPointer<KvDbGeoData> geo;
     if (!openGeoDataForRead(database, geo)) return;
-    KvGeoMapProvider* provider = providerOf(database, mapType);
+    KvGeoMapProvider* provider = providerFor(database, mapType);
     const KvGeoDocInfo* state = stateWithBoundary(database);
     if (!provider || !state) return;
 

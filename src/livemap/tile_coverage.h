@@ -29,10 +29,16 @@ enum KvGeoTileCoverStatus : int32_t {
 constexpr size_t kMaxCoverTiles = 2500;
 
 // Both outputs are cleared first. The registry must hold a provider for (database, map type):
-// the cover reads its tile width and attributions. Each tile's fully-inside flag is set.
+// the cover reads its tile width and attributions. Each tile is placed (as placeTiles does).
 KvGeoTileCoverStatus collectTilesForRegion(KvGeoTileCache& cache, const KvArray<KvGePoint3d>& region,
                                            KvDbDatabase* database, unsigned level, KvGeoMapType mapType,
                                            KvGeoTileSet& tiles, KvArray<KvString>& texts);
+
+// Hands each tile its corners, the drawing's unit scale and clip boundary and its fully-inside
+// flag from the drawing's geographic data, boundary and provider as they are now. A tile whose
+// corners cannot be had (no document, geographic data or provider, or a corner that cannot be
+// transformed) is placed nowhere and draws nothing.
+void placeTiles(const KvGeoTileSet& tiles, KvDbDatabase* database);
 
 // The texts of the provider's attributions, in its order, of which a coverage area reaches the
 // region at the level. Failures leave the list empty.

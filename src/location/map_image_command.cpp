@@ -101,8 +101,7 @@ bool createMapImage() {
     KvGeoMapManager* manager = reactor ? reactor->managerFor(viewport) : nullptr;
     if (!manager) return false;
     const KvGeoMapType type = manager->mapType();
-    KvGeoMapProviderRegistry* registry = KvGeoMapProviderRegistry::get();
-    const KvGeoMapProvider* provider = registry ? registry->getProvider(manager->database(), type) : nullptr;
+    const KvGeoMapProvider* provider = providerFor(manager->database(), type);
 
     KvDbDatabase* db = kvdbWorkingDatabase();
     KvDbObjectId geoDataId;
@@ -119,9 +118,8 @@ bool createMapImage() {
 
     KvGeoDocInfo* state = KvGeoDocInfo::getForDatabase(db);
     if (!state) return false;
-    if (state->csBoundary.empty()) state->updateBoundary();
     KvGePoint2d witness;
-    if (!polygonsOverlap(region, state->csBoundary, witness)) {
+    if (!polygonsOverlap(region, state->boundary(), witness)) {
         printEndingLine(kOutsideSystemExtents);
         return false;
     }

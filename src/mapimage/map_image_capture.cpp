@@ -67,12 +67,6 @@ double logoLift() {
 
 }  // namespace
 
-KvGiClipBoundary* KvGeoDefaultTileOwner::clipBoundary() {
-    if (!m_state) return nullptr;
-    if (m_state->clipBoundary.m_aptPoints.empty()) m_state->updateBoundary();
-    return &m_state->clipBoundary;
-}
-
 bool mapImagePixelSize(double width, double height, uint32_t& pixelWidth, uint32_t& pixelHeight) {
     if (!std::isfinite(width) || !std::isfinite(height)) return false;
     if (std::fabs(width) < kZeroSide || std::fabs(height) < kZeroSide) return false;
@@ -111,8 +105,7 @@ KvGeoCaptureStatus captureGeoMapImage(KvDbGeoMap* map, KvDbDatabase* database, c
                                       KvGeoMapType mapType, unsigned level, int32_t levelOffset) {
     if (!map) return kCaptureNoMapObject;
     if (region.size() != 4) return kCaptureInvalidInput;
-    KvGeoMapProviderRegistry* registry = KvGeoMapProviderRegistry::get();
-    KvGeoMapProvider* provider = registry ? registry->getProvider(database, mapType) : nullptr;
+    KvGeoMapProvider* provider = providerFor(database, mapType);
     if (!provider) return kCaptureNoProvider;
     KvApDocManager* docs = kvDocManagerPtr();
     KvApDocument* doc = docs && database ? docs->document(database) : nullptr;
@@ -126,8 +119,8 @@ KvGeoCaptureStatus captureGeoMapImage(KvDbGeoMap* map, KvDbDatabase* database, c
     const unsigned captureLevel = provider->clampLevel(unsigned(std::min<int64_t>(wanted, UINT32_MAX)));
     const int k = int(int64_t(captureLevel) - int64_t(level));
 
-    if (state->clipBoundary.m_aptPoints.empty()) state->updateBoundary();
-    KvGeoDefaultTileOwner owner(database, state);
+    state->boundary();
+    KvGeoDefaultTileOwner owner(database);
     KvGeoTileCache cache(&owner);
     KvGeoTileSet tiles;
     KvArray<KvString> texts;

@@ -15,8 +15,6 @@
 #include "livemap/geo_tile.h"
 #include "tiles/map_type.h"
 
-class KvGeoDocInfo;
-
 enum KvGeoCaptureStatus : int32_t {
     // Image, attributions and boundary stored on the object.
     kCaptureOk = 0,
@@ -42,16 +40,14 @@ enum KvGeoCaptureStatus : int32_t {
 // The largest side of a captured image, in pixels: what the host's images hold.
 constexpr uint32_t kMaxMapImageSide = 8192;
 
-// The tiles' owner during one capture: the capture's database and the drawing's clip boundary.
+// The tiles' owner during one capture: the capture's database.
 class KvGeoDefaultTileOwner : public KvGeoTileOwner {
 public:
-    KvGeoDefaultTileOwner(KvDbDatabase* database, KvGeoDocInfo* state) : m_database(database), m_state(state) {}
+    explicit KvGeoDefaultTileOwner(KvDbDatabase* database) : m_database(database) {}
     KvDbDatabase* database() override { return m_database; }
-    KvGiClipBoundary* clipBoundary() override;
 
 private:
     KvDbDatabase* m_database;
-    KvGeoDocInfo* m_state;
 };
 
 // Region: p0, p1, p2, p3 in drawing coordinates, in order around it. The capture level is

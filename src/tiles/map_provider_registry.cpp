@@ -36,6 +36,11 @@ KvGeoMapProvider* KvGeoMapProviderRegistry::getProvider(const KvDbDatabase* data
     return answer;
 }
 
+KvGeoMapProvider* providerFor(const KvDbDatabase* database, KvGeoMapType mapType) {
+    KvGeoMapProviderRegistry* registry = KvGeoMapProviderRegistry::get();
+    return registry ? registry->getProvider(database, mapType) : nullptr;
+}
+
 void KvGeoMapProviderRegistry::removeProviders(const KvDbDatabase* database) {
     std::lock_guard<std::mutex> guard(m_lock);
     for (auto it = m_providers.begin(); it != m_providers.end();) {

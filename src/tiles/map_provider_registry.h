@@ -35,3 +35,7 @@ private:
     std::mutex m_lock;
     std::map<std::pair<const KvDbDatabase*, KvGeoMapType>, std::unique_ptr<KvGeoMapProvider>> m_providers;
 };
+
+// The process-wide registry's provider of the pair; null as getProvider says, and while there
+// is no registry (before module init, after unload).
+KvGeoMapProvider* providerFor(const KvDbDatabase* database, KvGeoMapType mapType);

@@ -65,42 +65,19 @@ bool decodeTileImage(const KvGeoMemoryStream* stream, KvGiImageBGRA32& image, ui
 // ---------------------------------------------------------------------------------------------
 
 void KvGeoTileDiskCacheQueue::enqueue(const std::vector<std::pair<int64_t, KvGeoTileDiskCacheRequest>>& requests) {
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        for (const auto& [id, request] : requests) m_requests.insert_or_assign(id, request);
-    }
-    m_event.set();
+    m_requests.enqueue(requests);
 }
 
-void KvGeoTileDiskCacheQueue::cancel(const std::vector<int64_t>& ids) {
-    std::lock_guard<std::mutex> guard(m_lock);
-    for (int64_t id : ids) m_requests.erase(id);
-}
+void KvGeoTileDiskCacheQueue::cancel(const std::vector<int64_t>& ids) { m_requests.cancel(ids); }
 
-void KvGeoTileDiskCacheQueue::stop() {
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_stop = true;
-    }
-    m_event.set();
-}
+void KvGeoTileDiskCacheQueue::stop() { m_requests.stop(); }
 
 void KvGeoTileDiskCacheQueue::run() {
-    for (;;) {
-        KvGeoTileDiskCacheRequest request;
-        {
-            std::unique_lock<std::mutex> guard(m_lock);
-            while (m_requests.empty() && !m_stop) {
-                guard.unlock();
-                m_event.wait();
-                guard.lock();
-            }
-            if (m_stop) return;
-            auto first = m_requests.begin();
-            request = std::move(first->second);
-            m_requests.erase(first);
-        }
+    int64_t id = 0;
+    KvGeoTileDiskCacheRequest request;
+    while (m_requests.next(id, request)) {
         loadFromDiskCache(request);
+        request = KvGeoTileDiskCacheRequest();
     }
 }
 

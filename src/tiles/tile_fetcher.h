@@ -16,6 +16,7 @@
 #include "draxel/image_services.h"
 #include "tiles/auto_reset_event.h"
 #include "tiles/image_wrapper.h"
+#include "tiles/keyed_work_queue.h"
 #include "tiles/memory_stream.h"
 #include "tiles/tile_key.h"
 #include "tiles/transfer_pool.h"
@@ -74,10 +75,7 @@ public:
     void run();
 
 private:
-    bool m_stop = false;
-    std::mutex m_lock;
-    KvGeoAutoResetEvent m_event;
-    std::map<int64_t, KvGeoTileDiskCacheRequest> m_requests;
+    KvGeoKeyedWorkQueue<KvGeoTileDiskCacheRequest> m_requests;
 };
 
 class KvGeoTileFetcherImpl : public KvGeoTileFetcher {

@@ -130,53 +130,23 @@ KvGeoHTTPTransferPool::~KvGeoHTTPTransferPool() {
 }
 
 void KvGeoHTTPTransferPool::enqueue(const std::vector<std::pair<int64_t, KvGeoHTTPTransferRequest>>& requests) {
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        for (const auto& [id, request] : requests) m_queue.insert_or_assign(id, request);
-    }
-    m_event.set();
+    m_queue.enqueue(requests);
 }
 
 void KvGeoHTTPTransferPool::cancel(const std::vector<int64_t>& ids) {
-    std::lock_guard<std::mutex> guard(m_lock);
-    for (int64_t id : ids)
-        if (m_queue.erase(id) == 0) m_cancelled.push_back(id);
+    // One the worker has taken is detached by it.
+    m_queue.cancel(ids, [this](int64_t id) { m_cancelled.push_back(id); });
 }
 
-void KvGeoHTTPTransferPool::stop() {
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_stop = true;
-    }
-    m_event.set();
-}
+void KvGeoHTTPTransferPool::stop() { m_queue.stop(); }
 
 void KvGeoHTTPTransferPool::requeue(int64_t id, const KvGeoHTTPTransferRequest& request) {
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_queue.insert_or_assign(id, request);
-    }
-    m_event.set();
-}
-
-bool KvGeoHTTPTransferPool::stopped() {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_stop;
+    m_queue.enqueue({{id, request}});
 }
 
 void KvGeoHTTPTransferPool::run() {
     for (;;) {
-        {
-            std::unique_lock<std::mutex> guard(m_lock);
-            if (m_stop) break;
-            while (m_queue.empty() && !m_stop) {
-                guard.unlock();
-                const bool signalled = m_event.waitFor(m_limits.idleReleaseMs);
-                if (!signalled) releaseHandles();
-                guard.lock();
-            }
-            if (m_stop) break;
-        }
+        if (!m_queue.waitForWork(m_limits.idleReleaseMs, [this] { releaseHandles(); })) break;
         if (!m_multi) {
             m_multi = curl_multi_init();
             if (!m_multi) {
@@ -187,7 +157,7 @@ void KvGeoHTTPTransferPool::run() {
             curl_multi_setopt(m_multi, CURLMOPT_MAXCONNECTS, kMaxConnections);
         }
         transferLoop();
-        if (stopped()) break;
+        if (m_queue.stopped()) break;
     }
     releaseHandles();
 }
@@ -204,13 +174,13 @@ void KvGeoHTTPTransferPool::transferLoop() {
     int running = 0;
     startQueued();
     bool healthy = perform(running);
-    if (healthy && !stopped()) {
+    if (healthy && !m_queue.stopped()) {
         while (running > 0) {
             // A wait that fails is only a wait: the next pass performs (which also enforces the
             // library's time-outs) and waits again.
             if (curl_multi_poll(m_multi, nullptr, 0, static_cast<int>(kPollCapMs), nullptr) != CURLM_OK)
                 std::this_thread::sleep_for(std::chrono::milliseconds(kPollCapMs));
-            if (stopped()) break;
+            if (m_queue.stopped()) break;
             processCancels();
             if (!(healthy = perform(running))) break;
             processCompletions();
@@ -222,27 +192,22 @@ void KvGeoHTTPTransferPool::transferLoop() {
                 }
                 if (!healthy) break;
             }
-            if (stopped()) break;
+            if (m_queue.stopped()) break;
         }
     }
     processCompletions();
     // At stop the owner is going away and wants nothing more; otherwise a transfer that is
     // still attached (the library failed) must still answer.
-    abortAll(!stopped());
+    abortAll(!m_queue.stopped());
 }
 
 size_t KvGeoHTTPTransferPool::startQueued() {
     if (m_active.size() >= kMaxActive) return 0;
     size_t started = 0;
     std::vector<KvGeoHTTPTransferRequest> refused;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        while (!m_queue.empty() && m_active.size() < kMaxActive) {
-            auto first = m_queue.begin();
-            const int64_t id = first->first;
-            KvGeoHTTPTransferRequest request = std::move(first->second);
-            m_queue.erase(first);
-
+    m_queue.takeWhile(
+        [this] { return m_active.size() < kMaxActive; },
+        [&](int64_t id, KvGeoHTTPTransferRequest request) {
             std::unique_ptr<KvGeoHTTPTransfer> transfer;
             if (!m_idle.empty()) {
                 transfer = std::move(m_idle.back());
@@ -257,8 +222,7 @@ size_t KvGeoHTTPTransferPool::startQueued() {
             } else {
                 refused.push_back(std::move(request));
             }
-        }
-    }
+        });
     for (const auto& request : refused) complete(request, nullptr);
     return started;
 }
@@ -307,10 +271,7 @@ size_t KvGeoHTTPTransferPool::processCompletions() {
 
 void KvGeoHTTPTransferPool::processCancels() {
     std::vector<int64_t> ids;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        ids.swap(m_cancelled);
-    }
+    m_queue.withLock([&] { ids.swap(m_cancelled); });
     for (int64_t id : ids) {
         auto it = m_active.find(id);
         if (it == m_active.end()) continue;
@@ -331,11 +292,7 @@ void KvGeoHTTPTransferPool::abortAll(bool fail) {
 }
 
 void KvGeoHTTPTransferPool::failQueued() {
-    std::map<int64_t, KvGeoHTTPTransferRequest> queue;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        queue.swap(m_queue);
-    }
+    const std::map<int64_t, KvGeoHTTPTransferRequest> queue = m_queue.takeAll();
     for (const auto& [id, request] : queue) complete(request, nullptr);
 }
 

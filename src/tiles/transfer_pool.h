@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-#include "tiles/auto_reset_event.h"
+#include "tiles/keyed_work_queue.h"
 #include "tiles/memory_stream.h"
 
 struct KvGeoHTTPTransferRequest {
@@ -101,7 +101,6 @@ public:
 
 private:
     void requeue(int64_t id, const KvGeoHTTPTransferRequest& request);
-    bool stopped();
     void transferLoop();
     // Drives the library until it stops asking to be called again; false when it failed.
     bool perform(int& running);
@@ -116,10 +115,8 @@ private:
 
     const KvGeoHTTPTransferLimits m_limits;
     const uint32_t m_stallTimeoutMs;
-    std::mutex m_lock;
-    KvGeoAutoResetEvent m_event;
-    std::map<int64_t, KvGeoHTTPTransferRequest> m_queue;
-    bool m_stop = false;
+    KvGeoKeyedWorkQueue<KvGeoHTTPTransferRequest> m_queue;
+    // Ids cancelled after the worker took them; under the queue's lock.
     std::vector<int64_t> m_cancelled;
     // The worker's alone.
     CURLM* m_multi = nullptr;

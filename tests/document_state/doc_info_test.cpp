@@ -195,6 +195,21 @@ TEST_F(DocInfoTest, TheBoundaryOfAUtmDrawingFollowsTheZonesAreaOfUse) {
     EXPECT_FALSE(state->clipBoundary.m_bClippingFront || state->clipBoundary.m_bClippingBack || state->clipBoundary.m_bDrawBoundary);
 }
 
+TEST_F(DocInfoTest, TheBoundaryIsWorkedOutWhileItIsEmptyAndThenKept) {
+    KvGeoDocInfo* state = KvGeoDocInfo::get(kvCurDoc());
+    EXPECT_TRUE(state->boundary().empty()) << "no geographic data";
+    addUtmGeoData();
+    ASSERT_EQ(state->boundary().size(), 36u) << "an empty boundary is looked at again";
+    EXPECT_EQ(&state->boundaryClip(), &state->clipBoundary);
+    EXPECT_EQ(state->clipBoundary.m_aptPoints.size(), 36u);
+
+    state->csBoundary = {KvGePoint3d(1, 2, 3)};
+    EXPECT_EQ(state->boundary().size(), 1u) << "one with points is not worked out again";
+    state->csBoundary.clear();
+    EXPECT_EQ(state->boundaryClip().m_aptPoints.size(), 36u);
+    EXPECT_EQ(state->csBoundary.size(), 36u) << "the clip record's caller gets the boundary worked out too";
+}
+
 TEST_F(DocInfoTest, ABoundaryThatCannotBeWorkedOutLeavesTheStateAsItWas) {
     addUtmGeoData();
     KvGeoDocInfo* state = KvGeoDocInfo::get(kvCurDoc());

@@ -1,6 +1,7 @@
 // The tile drawable off screen: its corners and extents from its quad key through the drawing's
-// geographic data, the offset that keeps it behind the drawing, its draw traits, and the
-// pseudo-constructors of the module's drawable classes once the module is loaded.
+// geographic data as it was when the tile was placed, the offset that keeps it behind the
+// drawing, its draw traits, and the pseudo-constructors of the module's drawable classes once
+// the module is loaded.
 
 #include <memory>
 
@@ -21,9 +22,11 @@ TEST_F(GeoTile, CornersAndExtentsComeFromTheQuadKeyOnTheGround) {
     ASSERT_NE(provider(), nullptr);
     KvDbObjectPointer<KvDbGeoData> geo(kvdbWorkingDatabase()->geoDataObjectId(), KvDb::kForRead);
     DrawingTileOwner owner;
+    KvGeoTileCache cache(&owner);
     const uint32_t x = 66283, y = 45088;
     const unsigned level = 17;
-    KvGeoTile tile(KvGeoTileKey(kAerial, tileXYToQuadKey(x, y, level)), &owner);
+    KvGeoTileHandle placed = placedTile(cache, KvGeoTileKey(kAerial, tileXYToQuadKey(x, y, level)));
+    KvGeoTile& tile = *placed;
     EXPECT_EQ(tile.isA(), nullptr) << "the class exists once the module registered it";
     EXPECT_FALSE(tile.isPersistent());
     EXPECT_TRUE(tile.id().isNull());
@@ -60,8 +63,8 @@ TEST_F(GeoTile, CornersAndExtentsComeFromTheQuadKeyOnTheGround) {
     EXPECT_NEAR(extents.maxPoint().x - extents.minPoint().x, 201, 3);
 
     // The last row's southern edge falls on the map's last pixel, not one beyond.
-    KvGeoTile south(KvGeoTileKey(kAerial, tileXYToQuadKey(4, 7, 3)), &owner);
-    ASSERT_TRUE(south.getCornerPoints(corners, 0));
+    KvGeoTileHandle south = placedTile(cache, KvGeoTileKey(kAerial, tileXYToQuadKey(4, 7, 3)));
+    ASSERT_TRUE(south->getCornerPoints(corners, 0));
     double lat = 0, lon = 0;
     pixelXYToLatLong(4 * 256, 8 * 256 - 1, 3, lat, lon);
     EXPECT_NEAR(lat, -85.05, 0.1);
@@ -71,18 +74,50 @@ TEST_F(GeoTile, CornersAndExtentsComeFromTheQuadKeyOnTheGround) {
     EXPECT_DOUBLE_EQ(corners[3].y, southWest.y);
 }
 
-TEST_F(GeoTile, WithoutGeographicDataOrOwnerThereAreNoCorners) {
+TEST_F(GeoTile, ATileLiesWhereItWasLastPlacedAndNowhereWithoutGeographicData) {
     DrawingTileOwner owner;
-    KvGeoTile tile(KvGeoTileKey(kAerial, KvGeoQuadKey("120")), &owner);
+    KvGeoTileCache cache(&owner);
+    const KvGeoTileKey key(kAerial, tileXYToQuadKey(66283, 45088, 17));
+    KvGeoTileHandle tile = placedTile(cache, key);
     KvArray<KvGePoint3d> corners;
-    EXPECT_FALSE(tile.getCornerPoints(corners, 0));
+    EXPECT_FALSE(tile->isPlaced()) << "no geographic data";
+    EXPECT_FALSE(tile->getCornerPoints(corners, 0));
     KvDbExtents extents;
-    EXPECT_EQ(tile.getExtents(extents), Drxl::eInvalidExtents);
+    EXPECT_EQ(tile->getExtents(extents), Drxl::eInvalidExtents);
     EXPECT_TRUE(extents.isEmpty());
-    KvGeoTile orphan(KvGeoTileKey(kAerial, KvGeoQuadKey("120")), nullptr);
+    KvGeoTile orphan(key, nullptr);
     ASSERT_FALSE(locate(2.35, 48.85).isNull());
-    EXPECT_FALSE(orphan.getCornerPoints(corners, 0));
-    EXPECT_TRUE(tile.getCornerPoints(corners, 0));
+    ASSERT_NE(provider(), nullptr);
+    EXPECT_FALSE(orphan.getCornerPoints(corners, 0)) << "never placed";
+    EXPECT_FALSE(tile->getCornerPoints(corners, 0)) << "not placed since";
+
+    placeTiles({tile}, kvdbWorkingDatabase());
+    KvArray<KvGePoint3d> placed;
+    ASSERT_TRUE(tile->getCornerPoints(placed, 0));
+    EXPECT_TRUE(tile->isFullyInside()) << "well inside the zone";
+    // The drawing moves: the tile draws where it was placed until it is placed again, and
+    // neither the drawing's data nor the provider are asked meanwhile.
+    {
+        KvDbObjectPointer<KvDbGeoData> geo(kvdbWorkingDatabase()->geoDataObjectId(), KvDb::kForWrite);
+        ASSERT_TRUE(geo);
+        ASSERT_EQ(geo->setDesignPoint(geo->designPoint() + KvGeVector3d(500, 0, 0)), Drxl::eOk);
+    }
+    KvGeoMapProviderRegistry::get()->removeProviders(kvdbWorkingDatabase());
+    ASSERT_TRUE(tile->getCornerPoints(corners, 0));
+    EXPECT_EQ(corners, placed);
+    ASSERT_NE(provider(), nullptr);
+    placeTiles({tile}, kvdbWorkingDatabase());
+    ASSERT_TRUE(tile->getCornerPoints(corners, 0));
+    EXPECT_NEAR(corners[0].x - placed[0].x, 500, 1e-6);
+    EXPECT_NEAR(corners[0].y, placed[0].y, 1e-6);
+
+    {
+        KvDbObjectPointer<KvDbGeoData> geo(kvdbWorkingDatabase()->geoDataObjectId(), KvDb::kForWrite);
+        ASSERT_TRUE(geo);
+        ASSERT_EQ(geo->eraseFromDb(), Drxl::eOk);
+    }
+    placeTiles({tile}, kvdbWorkingDatabase());
+    EXPECT_FALSE(tile->isPlaced()) << "placed again without geographic data";
 }
 
 TEST_F(GeoTile, TheGroundOffsetIsATenthOfAMetreAwayFromTheViewer) {

@@ -14,6 +14,8 @@
 #include "draxel/geo_data.h"
 #include "draxel_testing/host_testing.h"
 #include "livemap/geo_tile.h"
+#include "livemap/tile_cache.h"
+#include "livemap/tile_coverage.h"
 #include "support/geo_data_fixture.h"
 #include "support/https_server.h"
 #include "support/tile_pipeline_env.h"
@@ -72,7 +74,7 @@ protected:
     }
     KvGeoDocInfo* state() {
         KvGeoDocInfo* s = KvGeoDocInfo::get(kvCurDoc());
-        if (s && s->csBoundary.empty()) s->updateBoundary();
+        if (s) s->boundary();
         return s;
     }
 
@@ -96,17 +98,17 @@ protected:
     }
 };
 
-// A tile owner over the current drawing, clipping as the map manager does: with the drawing's
-// clip boundary, recomputed when its outline is empty.
+// A tile owner over the current drawing.
 class DrawingTileOwner : public KvGeoTileOwner {
 public:
     KvDbDatabase* database() override { return kvdbWorkingDatabase(); }
-    KvGiClipBoundary* clipBoundary() override {
-        KvGeoDocInfo* s = KvGeoDocInfo::getForDatabase(database());
-        if (!s) return nullptr;
-        if (s->clipBoundary.m_aptPoints.empty()) s->updateBoundary();
-        return &s->clipBoundary;
-    }
 };
+
+// The cache's tile of the key, placed in the current drawing as a cover places it.
+inline KvGeoTileHandle placedTile(KvGeoTileCache& cache, const KvGeoTileKey& key) {
+    KvGeoTileHandle tile = cache.acquire(key);
+    placeTiles({tile}, kvdbWorkingDatabase());
+    return tile;
+}
 
 }  // namespace livemap_test

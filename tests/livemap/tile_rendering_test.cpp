@@ -89,7 +89,7 @@ protected:
     // first row, blue and yellow along its last; flagged as the cover would, and in view.
     KvGeoTileHandle quadrantTile(uint32_t x, uint32_t y, unsigned level, KvArray<KvGePoint3d>& corners,
                                  double viewHeight) {
-        KvGeoTileHandle tile = m_cache.acquire(KvGeoTileKey(kAerial, tileXYToQuadKey(x, y, level)));
+        KvGeoTileHandle tile = placedTile(m_cache, KvGeoTileKey(kAerial, tileXYToQuadKey(x, y, level)));
         QuadrantImage quadrants(256, 256);
         KvGiImageBGRA32 image(new KvGiPixelBGRA32[256 * 256], 256, 256);
         std::copy(quadrants.pixels.begin(), quadrants.pixels.end(), image.pixels);
@@ -204,7 +204,7 @@ TEST_F(TileRendering, ACapturesTilesKeepTheirPixelsSharp) {
     ASSERT_NE(provider(), nullptr);
     uint32_t x = 0, y = 0;
     tileOf(48.85, 2.35, 17, x, y);
-    KvGeoTileHandle tile = m_cache.acquire(KvGeoTileKey(kAerial, tileXYToQuadKey(x, y, 17)));
+    KvGeoTileHandle tile = placedTile(m_cache, KvGeoTileKey(kAerial, tileXYToQuadKey(x, y, 17)));
     // A 2 x 2 image blown up: nearest pixels give only its four colours, smoothing blends them.
     QuadrantImage quadrants(2, 2);
     KvGiImageBGRA32 image(new KvGiPixelBGRA32[4], 2, 2);

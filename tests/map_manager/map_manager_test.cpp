@@ -412,6 +412,40 @@ TEST_F(MapManagerTest, ALayoutSwitchParksTheTilesAndBringsThemBack) {
     EXPECT_EQ(held(kKvGiMain), drawablesOf(shown));
 }
 
+// Tiles hold their corners; those that go on drawing after the drawing moved (retired ones
+// until the batch closes, parked ones brought back) lie where it is now.
+TEST_F(MapManagerTest, TilesThatGoOnDrawingAfterTheDrawingMovedLieWhereItIsNow) {
+    locateAndView();
+    KvGeoMapManager& manager = makeManager();
+    ASSERT_TRUE(updateAndFill());
+    auto west = [](const KvGeoTileHandle& tile) {
+        KvDbExtents e;
+        EXPECT_EQ(tile->getExtents(e), Drxl::eOk);
+        return e.minPoint().x;
+    };
+    auto moveDrawing = [](double dx) {
+        KvDbObjectPointer<KvDbGeoData> geo(kvdbWorkingDatabase()->geoDataObjectId(), KvDb::kForWrite);
+        ASSERT_TRUE(geo);
+        ASSERT_EQ(geo->setDesignPoint(geo->designPoint() + KvGeVector3d(dx, 0, 0)), Drxl::eOk);
+    };
+    std::map<KvGeoTileKey, double> before;
+    for (const KvGeoTileHandle& tile : manager.shownTiles()) before[tile->key()] = west(tile);
+
+    manager.suspendForLayoutSwitch();
+    moveDrawing(1000);
+    manager.resumeAfterLayoutSwitch();
+    ASSERT_FALSE(manager.shownTiles().empty());
+    for (const KvGeoTileHandle& tile : manager.shownTiles()) EXPECT_NEAR(west(tile) - before[tile->key()], 1000, 1e-6);
+
+    // The view stays: the tiles that no longer cover it retire, and draw until the batch
+    // closes where the drawing is now.
+    moveDrawing(1000);
+    manager.update();
+    ASSERT_FALSE(manager.retiredTiles().empty());
+    for (const KvGeoTileHandle& tile : manager.retiredTiles()) EXPECT_NEAR(west(tile) - before[tile->key()], 2000, 1e-6);
+    ASSERT_TRUE(pumpUntil([&] { return manager.pendingDownloads() == 0; }));
+}
+
 TEST_F(MapManagerTest, WhileBlockEditingTheMapAndItsOverlaysStayHidden) {
     locateAndView();
     KvGeoMapManager& manager = makeManager();
