@@ -2,6 +2,7 @@
 // The module's application object.
 
 #include "app/pgx_app.h"
+#include "util/service_name.h"
 
 class MappixPgxApp : public KvRxPgxApp {
 public:
@@ -14,6 +15,6 @@ public:
     bool unlocksApplication() const override { return false; }
     bool isMultiDocAware() const override { return true; }
     const wchar_t* resourceLibraryName() const override { return L"KvGeoLocationRes.dll"; }
-    const wchar_t* serviceName() const override { return L"Mappix"; }
+    const wchar_t* serviceName() const override { return mappix::kServiceName; }
     const KvGeoCommandEntry* commandTable() const override;
 };

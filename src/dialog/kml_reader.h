@@ -9,7 +9,7 @@
 #include "draxel/ge.h"
 #include "draxel/host_app.h"
 #include "draxel/kv_core.h"
-#include "location/location_record.h"
+#include "document/location_record.h"
 #include "platform/xml_dom.h"
 #include "util/export.h"
 

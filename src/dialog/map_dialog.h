@@ -11,7 +11,7 @@
 
 #include "dialog/dual_state_dialog.h"
 #include "draxel/browser.h"
-#include "location/location_record.h"
+#include "document/location_record.h"
 
 // What the page accepted.
 struct KvGeoMapSettings {

@@ -408,7 +408,7 @@ CallResult isCloudSupported() {
 }
 
 CallResult forceUseMap() {
-    const bool allowed = canUseOnlineMaps(true, nullptr, true);
+    const bool allowed = canUseOnlineMaps(true, nullptr, true, KvGeoLocationMapDlg::instance()->GetSafeHwnd());
     if (allowed) syncLiveMapsOfVisibleViewports();
     Json out(cJSON_CreateObject());
     cJSON_AddItemToObject(out.get(), "canUseMap", createNumber(allowed ? 1 : 0));

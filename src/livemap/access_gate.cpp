@@ -1,6 +1,5 @@
 #include "livemap/access_gate.h"
 
-#include "dialog/map_dialog.h"
 #include "draxel/geo_map.h"
 #include "draxel/host_app.h"
 #include "draxel/rx.h"
@@ -30,13 +29,13 @@ bool openNoticeLink(KvWindowHandle, const KvTaskDialogNotification& notification
 }
 
 // A sign-in asked for by the map dialog's page belongs over the dialog's window.
-KvWindowHandle signInOwner(bool fromDialog) {
-    return fromDialog ? KvGeoLocationMapDlg::instance()->GetSafeHwnd() : kdsw_drxlMainWnd();
+KvWindowHandle signInOwner(bool fromDialog, KvWindowHandle dialogWindow) {
+    return fromDialog ? dialogWindow : kdsw_drxlMainWnd();
 }
 
 }  // namespace
 
-bool canUseOnlineMaps(bool checkSignIn, bool* signedOut, bool fromDialog) {
+bool canUseOnlineMaps(bool checkSignIn, bool* signedOut, bool fromDialog, KvWindowHandle dialogWindow) {
     if (!KvGeoMapUtil::hasRunCanUseMaps()) KvGeoMapUtil::setHasRunCanUseMaps(true);
     const bool firstCall = g_firstCallPending;
     g_firstCallPending = false;
@@ -63,7 +62,7 @@ bool canUseOnlineMaps(bool checkSignIn, bool* signedOut, bool fromDialog) {
 
     if (!firstCall && !checkSignIn) return true;
     if (!signIn->IsLoggedIn()) {
-        LogIntoCloudService(signInOwner(fromDialog));
+        LogIntoCloudService(signInOwner(fromDialog, dialogWindow));
         if (!signIn->IsLoggedIn()) {
             if (signedOut) *signedOut = true;
             return false;

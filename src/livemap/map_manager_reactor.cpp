@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "document/doc_info.h"
-#include "document/live_map_undo_handler.h"
+#include "livemap/live_map_undo_handler.h"
 #include "document/tray_item.h"
 #include "draxel/gs.h"
 #include "draxel/layout.h"

@@ -1,6 +1,6 @@
 #include "location/geo_location_command.h"
 
-#include "document/live_map_undo_handler.h"
+#include "livemap/live_map_undo_handler.h"
 #include "draxel/documents.h"
 #include "draxel/editor.h"
 #include "draxel/geo_data.h"

@@ -5,7 +5,7 @@
 #include "draxel/db.h"
 #include "draxel/host_app.h"
 #include "draxel/viewport.h"
-#include "location/location_record.h"
+#include "document/location_record.h"
 #include "tiles/map_type.h"
 
 // The live map a name of the map dialog's map types switches on: "Aerial" (or "birdseye"),

@@ -1,7 +1,7 @@
 #include "location/live_map_commands.h"
 
 #include "document/doc_info.h"
-#include "document/live_map_undo_handler.h"
+#include "livemap/live_map_undo_handler.h"
 #include "document/location_document_reactor.h"
 #include "document/show_location_undo_handler.h"
 #include "draxel/documents.h"

@@ -2,13 +2,13 @@
 
 #include <cstdint>
 
-#include "app/mappix_app.h"
 #include "draxel/documents.h"
 #include "draxel/progress_meter.h"
 #include "draxel/rx.h"
 #include "mapimage/map_image_checks.h"
 #include "livemap/map_manager_reactor.h"
 #include "util/cs_helpers.h"
+#include "util/service_name.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ extern "C" MAPPIX_EXPORT bool isGeoCsSupported(const KvString& csId) {
     const int32_t* setting = loadControlSetting();
     const int32_t control = setting ? *setting : 0;
     if (supported && (control & kLoadOnDemand) && !kvedIsInBackgroundMode() &&
-        !kvrxServiceIsRegistered(MappixPgxApp::instance().serviceName())) {
+        !kvrxServiceIsRegistered(mappix::kServiceName)) {
         if (kvrxLoadModule(L"Mappix.pgx", false, true)) syncLiveMapsOfVisibleViewports();
     }
     return supported;

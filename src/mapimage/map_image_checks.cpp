@@ -1,6 +1,5 @@
 #include "mapimage/map_image_checks.h"
 
-#include "app/mappix_app.h"
 #include "draxel/editor.h"
 #include "draxel/geo_map.h"
 #include "draxel/rx.h"
@@ -10,6 +9,7 @@
 #include "livemap/map_manager_reactor.h"
 #include "util/cs_helpers.h"
 #include "util/module_strings.h"
+#include "util/service_name.h"
 #include "util/viewport_helpers.h"
 
 namespace {
@@ -36,7 +36,7 @@ bool selectable(const KvDbObjectId& id, bool skipLocked) {
 
 extern "C" MAPPIX_EXPORT int canDoSnapShotCmd() {
     if (!hasGeoCoordinateSystem()) return 2;
-    if (!kvrxServiceIsRegistered(MappixPgxApp::instance().serviceName())) return 2;
+    if (!kvrxServiceIsRegistered(mappix::kServiceName)) return 2;
     KvGeoMapManagerReactor* reactor = KvGeoMapManagerReactor::get();
     KvGeoMapManager* manager = reactor ? reactor->managerFor(currentViewport()) : nullptr;
     if (!manager) return 2;

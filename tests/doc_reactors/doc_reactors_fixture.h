@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "document/doc_info.h"
-#include "document/doc_manager_reactor.h"
-#include "document/editor_reactor.h"
+#include "reactors/doc_manager_reactor.h"
+#include "reactors/editor_reactor.h"
 #include "draxel/documents.h"
 #include "draxel/editor.h"
 #include "draxel/sysvars.h"

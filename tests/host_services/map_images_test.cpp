@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "document/editor_reactor.h"
+#include "reactors/editor_reactor.h"
 #include "draxel/editor.h"
 #include "draxel/geo_map.h"
 #include "draxel/rx.h"

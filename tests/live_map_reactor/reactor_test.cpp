@@ -5,7 +5,7 @@
 
 #include <set>
 
-#include "document/live_map_undo_handler.h"
+#include "livemap/live_map_undo_handler.h"
 #include "draxel/layout.h"
 #include "draxel/undo.h"
 #include "draxel_testing/block_editor.h"

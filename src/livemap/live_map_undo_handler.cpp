@@ -1,4 +1,4 @@
-#include "document/live_map_undo_handler.h"
+#include "livemap/live_map_undo_handler.h"
 
 #include "document/doc_info.h"
 #include "draxel/documents.h"

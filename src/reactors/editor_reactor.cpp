@@ -1,4 +1,4 @@
-#include "document/editor_reactor.h"
+#include "reactors/editor_reactor.h"
 
 #include <cwchar>
 

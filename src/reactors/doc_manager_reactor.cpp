@@ -1,4 +1,4 @@
-#include "document/doc_manager_reactor.h"
+#include "reactors/doc_manager_reactor.h"
 
 #include <cwchar>
 

@@ -1,4 +1,4 @@
-#include "location/location_record.h"
+#include "document/location_record.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "mapimage/context_menu.h"
+#include "location/context_menu.h"
 
 #include <iterator>
 #include <memory>
