@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "tiles/curl_options.h"
+#include "tiles/net/curl_options.h"
 
 namespace bench {
 

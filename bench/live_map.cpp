@@ -43,10 +43,10 @@
 #include "mapimage/map_image_capture.h"
 #include "platform/registry.h"
 #include "support/tile_blocks.h"
-#include "tiles/blocking_downloader.h"
-#include "tiles/map_provider_registry.h"
-#include "tiles/tile_disk_cache.h"
-#include "tiles/tile_download_manager.h"
+#include "tiles/pipeline/blocking_downloader.h"
+#include "tiles/providers/map_provider_registry.h"
+#include "tiles/pipeline/tile_disk_cache.h"
+#include "tiles/pipeline/tile_download_manager.h"
 #include "util/utf8.h"
 
 namespace dt = draxel_testing;

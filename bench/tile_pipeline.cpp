@@ -59,11 +59,11 @@
 #include "draxel/image_services.h"
 #include "platform/registry.h"
 #include "support/https_server.h"
-#include "tiles/blocking_downloader.h"
-#include "tiles/curl_options.h"
-#include "tiles/tile_disk_cache.h"
-#include "tiles/tile_download_manager.h"
-#include "tiles/tile_fetcher.h"
+#include "tiles/pipeline/blocking_downloader.h"
+#include "tiles/net/curl_options.h"
+#include "tiles/pipeline/tile_disk_cache.h"
+#include "tiles/pipeline/tile_download_manager.h"
+#include "tiles/pipeline/tile_fetcher.h"
 #include "util/utf8.h"
 
 // ---------------------------------------------------------------------------------------------

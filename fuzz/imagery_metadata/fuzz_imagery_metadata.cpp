@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "tiles/imagery_map_provider.h"
+#include "tiles/providers/imagery_map_provider.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     cJSON* document = cJSON_ParseWithLength(reinterpret_cast<const char*>(data), size);

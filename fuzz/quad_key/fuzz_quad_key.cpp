@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "tiles/quad_key.h"
-#include "tiles/tile_key.h"
+#include "tiles/core/quad_key.h"
+#include "tiles/core/tile_key.h"
 
 namespace {
 

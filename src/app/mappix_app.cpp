@@ -19,7 +19,7 @@
 #include "location/context_menu.h"
 #include "sensing/current_location_indicator.h"
 #include "sensing/location_service.h"
-#include "tiles/tile_disk_cache.h"
+#include "tiles/pipeline/tile_disk_cache.h"
 #include "util/module_strings.h"
 #include "util/runtime_classes.h"
 

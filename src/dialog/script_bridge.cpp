@@ -17,7 +17,7 @@
 #include "draxel/web_services_ui.h"
 #include "livemap/access_gate.h"
 #include "livemap/map_manager_reactor.h"
-#include "tiles/map_provider_registry.h"
+#include "tiles/providers/map_provider_registry.h"
 #include "util/cs_helpers.h"
 #include "util/dms.h"
 #include "util/geo_values.h"

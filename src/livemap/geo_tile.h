@@ -14,7 +14,7 @@
 #include "draxel/geo_map.h"
 #include "draxel/gi_draw.h"
 #include "draxel/gi_image.h"
-#include "tiles/tile_key.h"
+#include "tiles/core/tile_key.h"
 #include "util/gs_transient.h"
 #include "util/runtime_classes.h"
 

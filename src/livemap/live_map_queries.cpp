@@ -1,7 +1,7 @@
 #include "livemap/live_map_queries.h"
 
 #include "livemap/map_manager_reactor.h"
-#include "tiles/map_provider_registry.h"
+#include "tiles/providers/map_provider_registry.h"
 #include "util/viewport_helpers.h"
 
 namespace {

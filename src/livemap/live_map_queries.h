@@ -9,9 +9,9 @@
 #include <map>
 #include <set>
 
-#include "tiles/image_wrapper.h"
-#include "tiles/map_type.h"
-#include "tiles/quad_key.h"
+#include "tiles/core/image_wrapper.h"
+#include "tiles/core/map_type.h"
+#include "tiles/core/quad_key.h"
 #include "util/export.h"
 
 class KvViewport;

@@ -6,7 +6,7 @@
 #include "draxel/geo_data.h"
 #include "draxel/viewport.h"
 #include "livemap/tile_system.h"
-#include "tiles/map_provider.h"
+#include "tiles/providers/map_provider.h"
 #include "util/viewport_helpers.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "draxel/viewport.h"
 #include "livemap/geo_data_access.h"
 #include "livemap/tile_coverage.h"
-#include "tiles/map_provider_registry.h"
+#include "tiles/providers/map_provider_registry.h"
 #include "util/viewport_helpers.h"
 
 namespace {

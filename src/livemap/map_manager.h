@@ -30,12 +30,12 @@
 #include "livemap/lod_computer.h"
 #include "livemap/tile_cache.h"
 #include "livemap/transparent_image.h"
-#include "tiles/image_wrapper.h"
-#include "tiles/map_provider.h"
-#include "tiles/map_type.h"
-#include "tiles/non_blocking_downloader.h"
-#include "tiles/quad_key.h"
-#include "tiles/tile_download_manager.h"
+#include "tiles/core/image_wrapper.h"
+#include "tiles/providers/map_provider.h"
+#include "tiles/core/map_type.h"
+#include "tiles/pipeline/non_blocking_downloader.h"
+#include "tiles/core/quad_key.h"
+#include "tiles/pipeline/tile_download_manager.h"
 
 class KvApDocument;
 class KvViewport;

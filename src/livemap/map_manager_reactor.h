@@ -26,8 +26,8 @@
 #include "draxel/viewport.h"
 #include "draxel/web_services_ui.h"
 #include "livemap/map_manager.h"
-#include "tiles/map_type.h"
-#include "tiles/tile_download_manager.h"
+#include "tiles/core/map_type.h"
+#include "tiles/pipeline/tile_download_manager.h"
 
 class KvGeoMapManagerReactor : public KvEditorReactor2,
                                public KvDbDatabaseReactor,

@@ -19,7 +19,7 @@
 #include <utility>
 
 #include "livemap/geo_tile.h"
-#include "tiles/tile_key.h"
+#include "tiles/core/tile_key.h"
 
 class KvGeoTileCache;
 

@@ -10,7 +10,7 @@
 #include "draxel/geo_data.h"
 #include "livemap/geo_data_access.h"
 #include "livemap/tile_system.h"
-#include "tiles/map_provider_registry.h"
+#include "tiles/providers/map_provider_registry.h"
 #include "util/location_prompts.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "draxel/ge.h"
 #include "draxel/kv_core.h"
 #include "livemap/tile_cache.h"
-#include "tiles/map_type.h"
+#include "tiles/core/map_type.h"
 
 enum KvGeoTileCoverStatus : int32_t {
     kCoverOk = 0,

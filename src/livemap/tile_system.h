@@ -12,7 +12,7 @@
 
 #include "draxel/ge.h"
 #include "draxel/kv_core.h"
-#include "tiles/quad_key.h"
+#include "tiles/core/quad_key.h"
 
 class KvDbGeoData;
 

@@ -7,7 +7,7 @@
 #include "draxel/gi.h"
 #include "draxel/gi_image.h"
 #include "draxel/kv_core.h"
-#include "tiles/map_type.h"
+#include "tiles/core/map_type.h"
 #include "util/runtime_classes.h"
 
 class KvGeoTransparentImage : public KvGiDrawable {

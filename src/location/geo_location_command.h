@@ -6,7 +6,7 @@
 #include "draxel/host_app.h"
 #include "draxel/viewport.h"
 #include "document/location_record.h"
-#include "tiles/map_type.h"
+#include "tiles/core/map_type.h"
 
 // The live map a name of the map dialog's map types switches on: "Aerial" (or "birdseye"),
 // "Road", "Hybrid", letter case aside; kOff for any other name.

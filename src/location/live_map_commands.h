@@ -2,7 +2,7 @@
 // GEOMAP and GEOLOCATEME.
 
 #include "draxel/viewport.h"
-#include "tiles/map_type.h"
+#include "tiles/core/map_type.h"
 
 // GEOMAP: chooses the live map shown in the current viewport.
 void selectLiveMapType();

@@ -13,7 +13,7 @@
 #include "location/command_scopes.h"
 #include "mapimage/map_image_capture.h"
 #include "mapimage/map_image_checks.h"
-#include "tiles/map_provider_registry.h"
+#include "tiles/providers/map_provider_registry.h"
 #include "util/draw_order.h"
 #include "util/module_strings.h"
 #include "util/ucs_guard.h"

@@ -13,7 +13,7 @@
 #include "draxel/gi_image.h"
 #include "draxel/kv_core.h"
 #include "livemap/geo_tile.h"
-#include "tiles/map_type.h"
+#include "tiles/core/map_type.h"
 
 enum KvGeoCaptureStatus : int32_t {
     // Image, attributions and boundary stored on the object.

@@ -10,7 +10,7 @@
 #include "draxel/viewport.h"
 #include "livemap/access_gate.h"
 #include "livemap/map_manager_reactor.h"
-#include "tiles/map_provider_registry.h"
+#include "tiles/providers/map_provider_registry.h"
 #include "util/task_dialogs.h"
 #include "util/viewport_helpers.h"
 

@@ -11,7 +11,7 @@
 #include "livemap/lod_computer.h"
 #include "mapimage/map_image_capture.h"
 #include "mapimage/map_image_checks.h"
-#include "tiles/map_provider_registry.h"
+#include "tiles/providers/map_provider_registry.h"
 #include "util/cs_helpers.h"
 #include "util/module_strings.h"
 #include "util/viewport_helpers.h"

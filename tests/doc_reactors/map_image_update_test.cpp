@@ -22,7 +22,7 @@
 #include "livemap/tile_system.h"
 #include "map_manager/map_manager_fixture.h"
 #include "support/tile_blocks.h"
-#include "tiles/tile_disk_cache.h"
+#include "tiles/pipeline/tile_disk_cache.h"
 #include "util/module_strings.h"
 #include "util/viewport_helpers.h"
 

@@ -4,7 +4,7 @@
 
 #include "doc_reactors_fixture.h"
 #include "livemap/live_map_fixture.h"
-#include "tiles/map_provider_registry.h"
+#include "tiles/providers/map_provider_registry.h"
 
 using namespace docreactors_test;
 namespace dt = draxel_testing;

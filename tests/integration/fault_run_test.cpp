@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "draxel_testing/host_testing.h"
-#include "tiles/blocking_downloader.h"
-#include "tiles/tile_disk_cache.h"
-#include "tiles/tile_download_manager.h"
+#include "tiles/pipeline/blocking_downloader.h"
+#include "tiles/pipeline/tile_disk_cache.h"
+#include "tiles/pipeline/tile_download_manager.h"
 #include "support/tile_pipeline_env.h"
 
 namespace {

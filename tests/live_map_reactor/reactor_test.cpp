@@ -13,8 +13,8 @@
 #include "draxel_testing/drawing_save.h"
 #include "draxel_testing/undo.h"
 #include "reactor_fixture.h"
-#include "tiles/map_provider_registry.h"
-#include "tiles/proxy_cache.h"
+#include "tiles/providers/map_provider_registry.h"
+#include "tiles/net/proxy_cache.h"
 
 using namespace reactor_test;
 

@@ -19,7 +19,7 @@
 #include "support/geo_data_fixture.h"
 #include "support/https_server.h"
 #include "support/tile_pipeline_env.h"
-#include "tiles/map_provider_registry.h"
+#include "tiles/providers/map_provider_registry.h"
 
 namespace livemap_test {
 

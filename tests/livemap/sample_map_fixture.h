@@ -14,11 +14,11 @@
 #include "draxel/image_services.h"
 #include "draxel/gi_image.h"
 #include "support/geo_data_fixture.h"
-#include "tiles/http_request.h"
+#include "tiles/net/http_request.h"
 #include "draxel_testing/host_testing.h"
 #include "support/imagery_server_process.h"
 #include "support/tile_pipeline_env.h"
-#include "tiles/map_provider_registry.h"
+#include "tiles/providers/map_provider_registry.h"
 #include "util/utf8.h"
 
 namespace livemap_test {

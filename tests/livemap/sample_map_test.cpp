@@ -14,7 +14,7 @@
 #include "livemap/tile_coverage.h"
 #include "livemap/transparent_image.h"
 #include "sample_map_fixture.h"
-#include "tiles/http_request.h"
+#include "tiles/net/http_request.h"
 #include "util/viewport_helpers.h"
 
 using namespace livemap_test;

@@ -22,7 +22,7 @@
 #include "livemap/live_map_fixture.h"
 #include "livemap/map_manager.h"
 #include "support/module_resources.h"
-#include "tiles/tile_download_manager.h"
+#include "tiles/pipeline/tile_download_manager.h"
 
 namespace mapmanager_test {
 

@@ -11,7 +11,7 @@
 #include "graphics/graphics_fixture.h"
 #include "livemap/map_manager.h"
 #include "livemap/sample_map_fixture.h"
-#include "tiles/tile_download_manager.h"
+#include "tiles/pipeline/tile_download_manager.h"
 
 using namespace graphics_test;
 namespace dt = draxel_testing;

@@ -17,7 +17,7 @@
 #include "draxel_testing/host_testing.h"
 #include "platform/dynlib.h"
 #include "platform/registry.h"
-#include "tiles/map_provider_registry.h"
+#include "tiles/providers/map_provider_registry.h"
 #include "util/module_strings.h"
 
 namespace mappix_test {

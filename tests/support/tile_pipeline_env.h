@@ -21,9 +21,9 @@
 #include "draxel_testing/host_testing.h"
 #include "platform/registry.h"
 #include "support/https_server.h"
-#include "tiles/map_provider.h"
-#include "tiles/tile_disk_cache.h"
-#include "tiles/tile_key.h"
+#include "tiles/providers/map_provider.h"
+#include "tiles/pipeline/tile_disk_cache.h"
+#include "tiles/core/tile_key.h"
 #include "util/utf8.h"
 
 namespace tilepipeline {

@@ -1,11 +1,11 @@
-#include "tiles/blocking_downloader.h"
+#include "tiles/pipeline/blocking_downloader.h"
 
 #include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "tiles/progress_meter.h"
+#include "tiles/core/progress_meter.h"
 #include "downloaders_fixture.h"
 
 namespace {

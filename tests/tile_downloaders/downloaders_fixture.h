@@ -10,7 +10,7 @@
 
 #include "draxel_testing/host_testing.h"
 #include "draxel_testing/progress_testing.h"
-#include "tiles/tile_download_manager.h"
+#include "tiles/pipeline/tile_download_manager.h"
 #include "support/tile_pipeline_env.h"
 
 namespace tiledownloaders {

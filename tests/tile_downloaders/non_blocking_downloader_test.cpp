@@ -1,4 +1,4 @@
-#include "tiles/non_blocking_downloader.h"
+#include "tiles/pipeline/non_blocking_downloader.h"
 
 #include <atomic>
 #include <set>

@@ -1,4 +1,4 @@
-#include "tiles/progress_meter.h"
+#include "tiles/core/progress_meter.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

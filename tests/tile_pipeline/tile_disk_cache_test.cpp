@@ -1,4 +1,4 @@
-#include "tiles/tile_disk_cache.h"
+#include "tiles/pipeline/tile_disk_cache.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

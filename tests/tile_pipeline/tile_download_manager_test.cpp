@@ -1,4 +1,4 @@
-#include "tiles/tile_download_manager.h"
+#include "tiles/pipeline/tile_download_manager.h"
 
 #include <map>
 #include <memory>

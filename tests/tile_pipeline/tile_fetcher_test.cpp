@@ -1,4 +1,4 @@
-#include "tiles/tile_fetcher.h"
+#include "tiles/pipeline/tile_fetcher.h"
 
 #include <sys/stat.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tiles/tile_disk_cache.h"
+#include "tiles/pipeline/tile_disk_cache.h"
 #include "support/tile_pipeline_env.h"
 
 namespace {

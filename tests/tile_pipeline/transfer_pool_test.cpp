@@ -1,4 +1,4 @@
-#include "tiles/transfer_pool.h"
+#include "tiles/net/transfer_pool.h"
 
 #include <chrono>
 #include <map>
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "support/scripted_server.h"
-#include "tiles/proxy_cache.h"
-#include "tiles/tile_settings.h"
+#include "tiles/net/proxy_cache.h"
+#include "tiles/core/tile_settings.h"
 #include "support/tile_pipeline_env.h"
 
 namespace {

@@ -23,8 +23,8 @@
 
 #include "draxel_testing/host_testing.h"
 #include "support/tile_pipeline_env.h"
-#include "tiles/tile_disk_cache.h"
-#include "tiles/tile_fetcher.h"
+#include "tiles/pipeline/tile_disk_cache.h"
+#include "tiles/pipeline/tile_fetcher.h"
 
 namespace {
 

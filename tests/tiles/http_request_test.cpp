@@ -6,8 +6,8 @@
 
 #include "support/scripted_server.h"
 #include "tile_test_env.h"
-#include "tiles/http_request.h"
-#include "tiles/tile_settings.h"
+#include "tiles/net/http_request.h"
+#include "tiles/core/tile_settings.h"
 
 using namespace tiletest;
 using testsupport::Answer;

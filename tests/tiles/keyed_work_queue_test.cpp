@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "tiles/keyed_work_queue.h"
+#include "tiles/core/keyed_work_queue.h"
 
 namespace {
 

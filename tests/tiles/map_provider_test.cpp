@@ -12,10 +12,10 @@
 #include "draxel/image_services.h"
 #include "imagery_service.h"
 #include "tile_test_env.h"
-#include "tiles/http_request.h"
-#include "tiles/imagery_map_provider.h"
-#include "tiles/map_provider_registry.h"
-#include "tiles/tile_settings.h"
+#include "tiles/net/http_request.h"
+#include "tiles/providers/imagery_map_provider.h"
+#include "tiles/providers/map_provider_registry.h"
+#include "tiles/core/tile_settings.h"
 #include "support/scripted_server.h"
 
 using namespace tiletest;

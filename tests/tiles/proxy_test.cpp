@@ -4,7 +4,7 @@
 #include <string>
 
 #include "tile_test_env.h"
-#include "tiles/http_request.h"
+#include "tiles/net/http_request.h"
 
 using namespace tiletest;
 using testsupport::Answer;

@@ -12,7 +12,7 @@
 #include "support/tile_pipeline_env.h"
 #include "platform/credentials_prompt.h"
 #include "platform/dynlib.h"
-#include "tiles/proxy_cache.h"
+#include "tiles/net/proxy_cache.h"
 #include "util/module_strings.h"
 
 namespace tiletest {

@@ -8,10 +8,10 @@
 #include <thread>
 #include <vector>
 
-#include "tiles/image_wrapper.h"
-#include "tiles/memory_stream.h"
-#include "tiles/quad_key.h"
-#include "tiles/tile_key.h"
+#include "tiles/core/image_wrapper.h"
+#include "tiles/core/memory_stream.h"
+#include "tiles/core/quad_key.h"
+#include "tiles/core/tile_key.h"
 
 namespace {
 
