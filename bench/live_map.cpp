@@ -47,7 +47,7 @@
 #include "tiles/providers/map_provider_registry.h"
 #include "tiles/pipeline/tile_disk_cache.h"
 #include "tiles/pipeline/tile_download_manager.h"
-#include "util/utf8.h"
+#include "util/text/utf8.h"
 
 namespace dt = draxel_testing;
 using bench::Clock;

@@ -64,7 +64,7 @@
 #include "tiles/pipeline/tile_disk_cache.h"
 #include "tiles/pipeline/tile_download_manager.h"
 #include "tiles/pipeline/tile_fetcher.h"
-#include "util/utf8.h"
+#include "util/text/utf8.h"
 
 // ---------------------------------------------------------------------------------------------
 // Every easy-handle option of the process passes through here on its way to libcurl. While

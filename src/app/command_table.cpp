@@ -1,6 +1,6 @@
 #include "app/command_table.h"
 
-#include "location/command_handlers.h"
+#include "commands/command_handlers.h"
 
 namespace {
 constexpr const wchar_t* kGroup = L"GEO_LOCATION";

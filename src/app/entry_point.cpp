@@ -2,7 +2,7 @@
 // host's application messages.
 
 #include "app/mappix_app.h"
-#include "util/export.h"
+#include "util/module/export.h"
 
 extern "C" MAPPIX_EXPORT int kvrxModuleMain(void* instance, unsigned reason, void* reserved) {
     switch (reason) {

@@ -8,7 +8,7 @@
 #include "reactors/doc_manager_reactor.h"
 #include "reactors/editor_reactor.h"
 #include "document/location_document_reactor.h"
-#include "document/tray_item.h"
+#include "statusbar/tray_item.h"
 #include "draxel/documents.h"
 #include "draxel/geo_map.h"
 #include "livemap/access_gate.h"
@@ -16,12 +16,12 @@
 #include "livemap/geo_tile.h"
 #include "livemap/map_manager_reactor.h"
 #include "livemap/transparent_image.h"
-#include "location/context_menu.h"
+#include "commands/context_menu.h"
 #include "sensing/current_location_indicator.h"
 #include "sensing/location_service.h"
 #include "tiles/pipeline/tile_disk_cache.h"
-#include "util/module_strings.h"
-#include "util/runtime_classes.h"
+#include "util/module/module_strings.h"
+#include "util/runtime/runtime_classes.h"
 
 namespace {
 

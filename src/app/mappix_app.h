@@ -2,7 +2,7 @@
 // The module's application object.
 
 #include "app/pgx_app.h"
-#include "util/service_name.h"
+#include "util/module/service_name.h"
 
 class MappixPgxApp : public KvRxPgxApp {
 public:

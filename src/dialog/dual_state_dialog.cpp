@@ -1,6 +1,6 @@
 #include "dialog/dual_state_dialog.h"
 
-#include "util/module_strings.h"
+#include "util/module/module_strings.h"
 
 CDualStateDialog::CDualStateDialog() : CKvUiDialog(kTemplateId, nullptr, nullptr) {}
 

@@ -18,9 +18,9 @@
 #include "platform/letter_case.h"
 #include "platform/local_file.h"
 #include "platform/utf8.h"
-#include "util/geo_values.h"
-#include "util/module_strings.h"
-#include "util/task_dialogs.h"
+#include "util/text/geo_values.h"
+#include "util/module/module_strings.h"
+#include "util/host/task_dialogs.h"
 
 using platform::XmlNode;
 

@@ -11,7 +11,7 @@
 #include "draxel/kv_core.h"
 #include "document/location_record.h"
 #include "platform/xml_dom.h"
-#include "util/export.h"
+#include "util/module/export.h"
 
 class KvGeoPrivateTempFile;
 

@@ -6,12 +6,12 @@
 
 #include "draxel/db.h"
 #include "draxel/geo_cs.h"
-#include "util/module_strings.h"
-#include "util/number_text.h"
-#include "util/open_url.h"
-#include "util/registry_key.h"
-#include "util/time_zones.h"
-#include "util/utf8.h"
+#include "util/module/module_strings.h"
+#include "util/text/number_text.h"
+#include "util/host/open_url.h"
+#include "util/module/registry_key.h"
+#include "util/host/time_zones.h"
+#include "util/text/utf8.h"
 
 using Morvane::BrowserComponents::BrowserWindowProxy;
 using Morvane::BrowserComponents::CallContext;

@@ -18,12 +18,12 @@
 #include "livemap/access_gate.h"
 #include "livemap/map_manager_reactor.h"
 #include "tiles/providers/map_provider_registry.h"
-#include "util/cs_helpers.h"
-#include "util/dms.h"
-#include "util/geo_values.h"
-#include "util/number_text.h"
-#include "util/task_dialogs.h"
-#include "util/utf8.h"
+#include "util/host/cs_helpers.h"
+#include "util/text/dms.h"
+#include "util/text/geo_values.h"
+#include "util/text/number_text.h"
+#include "util/host/task_dialogs.h"
+#include "util/text/utf8.h"
 
 using Morvane::BrowserComponents::CallResult;
 

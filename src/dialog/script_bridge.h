@@ -7,7 +7,7 @@
 
 #include "draxel/geo_cs.h"
 #include "draxel/kv_core.h"
-#include "util/time_zones.h"
+#include "util/host/time_zones.h"
 
 namespace script_bridge {
 

@@ -5,7 +5,7 @@
 
 #include "draxel/db.h"
 #include "draxel/undo.h"
-#include "util/runtime_classes.h"
+#include "util/runtime/runtime_classes.h"
 
 // A kind of undo record. Each handler exists once per process; a record carries its address.
 class IUndoHandler {

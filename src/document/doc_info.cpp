@@ -4,12 +4,12 @@
 #include <memory>
 
 #include "document/backup_object.h"
-#include "document/tray_item.h"
+#include "statusbar/tray_item.h"
 #include "draxel/geo_cs.h"
 #include "draxel/geo_data.h"
 #include "draxel/sysvars.h"
-#include "util/cs_helpers.h"
-#include "util/location_prompts.h"
+#include "util/host/cs_helpers.h"
+#include "util/host/location_prompts.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "document/doc_info.h"
-#include "document/tray_item.h"
+#include "statusbar/tray_item.h"
 #include "sensing/current_location_indicator.h"
 
 namespace {

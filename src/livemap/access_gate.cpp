@@ -6,8 +6,8 @@
 #include "draxel/sysvars.h"
 #include "draxel/task_dialog.h"
 #include "draxel/web_services_ui.h"
-#include "util/open_url.h"
-#include "util/task_dialogs.h"
+#include "util/host/open_url.h"
+#include "util/host/task_dialogs.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "draxel/ge.h"
 #include "draxel/gi.h"
 #include "draxel/gi_image.h"
-#include "util/runtime_classes.h"
+#include "util/runtime/runtime_classes.h"
 
 class KvGeoAttributionsImage : public KvGiDrawable {
 public:

@@ -15,8 +15,8 @@
 #include "draxel/gi_draw.h"
 #include "draxel/gi_image.h"
 #include "tiles/core/tile_key.h"
-#include "util/gs_transient.h"
-#include "util/runtime_classes.h"
+#include "util/runtime/gs_transient.h"
+#include "util/runtime/runtime_classes.h"
 
 class KvDbGeoData;
 

@@ -2,7 +2,7 @@
 
 #include "livemap/map_manager_reactor.h"
 #include "tiles/providers/map_provider_registry.h"
-#include "util/viewport_helpers.h"
+#include "util/host/viewport_helpers.h"
 
 namespace {
 

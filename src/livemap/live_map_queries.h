@@ -12,7 +12,7 @@
 #include "tiles/core/image_wrapper.h"
 #include "tiles/core/map_type.h"
 #include "tiles/core/quad_key.h"
-#include "util/export.h"
+#include "util/module/export.h"
 
 class KvViewport;
 

@@ -7,7 +7,7 @@
 #include "draxel/viewport.h"
 #include "livemap/tile_system.h"
 #include "tiles/providers/map_provider.h"
-#include "util/viewport_helpers.h"
+#include "util/host/viewport_helpers.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "document/doc_info.h"
-#include "document/tray_item.h"
+#include "statusbar/tray_item.h"
 #include "draxel/documents.h"
 #include "draxel/geo_data.h"
 #include "draxel/gi_transient.h"
@@ -12,7 +12,7 @@
 #include "livemap/geo_data_access.h"
 #include "livemap/tile_coverage.h"
 #include "tiles/providers/map_provider_registry.h"
-#include "util/viewport_helpers.h"
+#include "util/host/viewport_helpers.h"
 
 namespace {
 

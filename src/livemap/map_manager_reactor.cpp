@@ -6,7 +6,7 @@
 
 #include "document/doc_info.h"
 #include "livemap/live_map_undo_handler.h"
-#include "document/tray_item.h"
+#include "statusbar/tray_item.h"
 #include "draxel/gs.h"
 #include "draxel/layout.h"
 #include "draxel/rx.h"
@@ -18,9 +18,9 @@
 #include "tiles/providers/map_provider.h"
 #include "tiles/providers/map_provider_registry.h"
 #include "tiles/net/proxy_cache.h"
-#include "util/cs_helpers.h"
-#include "util/module_strings.h"
-#include "util/viewport_helpers.h"
+#include "util/host/cs_helpers.h"
+#include "util/module/module_strings.h"
+#include "util/host/viewport_helpers.h"
 
 using Morvane::WebServicesUI::WebServicesUIManager;
 

@@ -11,7 +11,7 @@
 #include "livemap/geo_data_access.h"
 #include "livemap/tile_system.h"
 #include "tiles/providers/map_provider_registry.h"
-#include "util/location_prompts.h"
+#include "util/host/location_prompts.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "draxel/gi_image.h"
 #include "draxel/kv_core.h"
 #include "tiles/core/map_type.h"
-#include "util/runtime_classes.h"
+#include "util/runtime/runtime_classes.h"
 
 class KvGeoTransparentImage : public KvGiDrawable {
 public:

@@ -20,8 +20,8 @@
 #include "tiles/providers/map_provider_registry.h"
 #include "tiles/core/progress_meter.h"
 #include "tiles/pipeline/tile_download_manager.h"
-#include "util/module_strings.h"
-#include "util/viewport_helpers.h"
+#include "util/module/module_strings.h"
+#include "util/host/viewport_helpers.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include "draxel/symbol_tables.h"
 #include "livemap/access_gate.h"
 #include "livemap/map_manager_reactor.h"
-#include "util/cs_helpers.h"
-#include "util/module_strings.h"
-#include "util/service_name.h"
-#include "util/viewport_helpers.h"
+#include "util/host/cs_helpers.h"
+#include "util/module/module_strings.h"
+#include "util/module/service_name.h"
+#include "util/host/viewport_helpers.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "draxel/db.h"
 #include "draxel/kv_core.h"
-#include "util/export.h"
+#include "util/module/export.h"
 
 // Exported by this name: 0 a capture may run; 1 live maps are suspended (a plot or export
 // runs) or online maps are refused; 2 no geographic coordinate system, the module not

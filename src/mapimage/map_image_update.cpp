@@ -5,8 +5,8 @@
 #include "draxel/prompt_objects.h"
 #include "draxel/selection_prompt.h"
 #include "mapimage/map_image_checks.h"
-#include "util/module_strings.h"
-#include "util/task_dialogs.h"
+#include "util/module/module_strings.h"
+#include "util/host/task_dialogs.h"
 
 namespace {
 

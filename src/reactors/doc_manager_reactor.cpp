@@ -11,8 +11,8 @@
 #include "livemap/access_gate.h"
 #include "livemap/map_manager_reactor.h"
 #include "tiles/providers/map_provider_registry.h"
-#include "util/task_dialogs.h"
-#include "util/viewport_helpers.h"
+#include "util/host/task_dialogs.h"
+#include "util/host/viewport_helpers.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // thread only.
 
 #include "draxel/documents.h"
-#include "util/runtime_classes.h"
+#include "util/runtime/runtime_classes.h"
 
 class KvGeoDocManagerReactor : public KvApDocManagerReactor {
 public:

@@ -12,9 +12,9 @@
 #include "mapimage/map_image_capture.h"
 #include "mapimage/map_image_checks.h"
 #include "tiles/providers/map_provider_registry.h"
-#include "util/cs_helpers.h"
-#include "util/module_strings.h"
-#include "util/viewport_helpers.h"
+#include "util/host/cs_helpers.h"
+#include "util/module/module_strings.h"
+#include "util/host/viewport_helpers.h"
 
 namespace {
 

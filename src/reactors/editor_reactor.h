@@ -5,7 +5,7 @@
 
 #include "draxel/editor.h"
 #include "draxel/geo_map.h"
-#include "util/runtime_classes.h"
+#include "util/runtime/runtime_classes.h"
 
 class KvGeoEditorReactor : public IKvGeoLocationEventReactor, public KvEditorReactor3 {
 public:

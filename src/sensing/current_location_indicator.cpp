@@ -8,9 +8,9 @@
 #include "draxel/gi_draw.h"
 #include "draxel/units.h"
 #include "draxel/viewport.h"
-#include "util/cs_helpers.h"
-#include "util/module_strings.h"
-#include "util/viewport_helpers.h"
+#include "util/host/cs_helpers.h"
+#include "util/module/module_strings.h"
+#include "util/host/viewport_helpers.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "draxel/documents.h"
 #include "draxel/gi_solids.h"
 #include "sensing/location_provider.h"
-#include "util/gs_transient.h"
-#include "util/runtime_classes.h"
-#include "util/transients_ip_monitor.h"
+#include "util/runtime/gs_transient.h"
+#include "util/runtime/runtime_classes.h"
+#include "util/runtime/transients_ip_monitor.h"
 
 class KvGeoCurrentLocationIndicator;
 

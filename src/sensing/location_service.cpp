@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "util/export.h"
+#include "util/module/export.h"
 
 namespace {
 KvGeoLocationService* g_service = nullptr;

@@ -17,7 +17,7 @@
 
 #include "draxel_testing/host_testing.h"
 #include "platform/dynlib.h"
-#include "util/module_strings.h"
+#include "util/module/module_strings.h"
 
 namespace kmltest {
 

@@ -10,8 +10,8 @@
 #include "draxel_testing/web_services.h"
 #include "support/geo_data_fixture.h"
 #include "support/map_dialog_env.h"
-#include "util/time_zones.h"
-#include "util/utf8.h"
+#include "util/host/time_zones.h"
+#include "util/text/utf8.h"
 
 using Morvane::BrowserComponents::CallContext;
 using Morvane::BrowserComponents::CallResult;

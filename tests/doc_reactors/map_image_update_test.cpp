@@ -23,8 +23,8 @@
 #include "map_manager/map_manager_fixture.h"
 #include "support/tile_blocks.h"
 #include "tiles/pipeline/tile_disk_cache.h"
-#include "util/module_strings.h"
-#include "util/viewport_helpers.h"
+#include "util/module/module_strings.h"
+#include "util/host/viewport_helpers.h"
 
 namespace dt = draxel_testing;
 

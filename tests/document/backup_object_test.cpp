@@ -10,7 +10,7 @@
 #include "draxel/editor.h"
 #include "draxel_testing/host_testing.h"
 #include "draxel_testing/undo.h"
-#include "util/runtime_classes.h"
+#include "util/runtime/runtime_classes.h"
 
 using draxel_testing::HostOptions;
 using draxel_testing::HostSession;

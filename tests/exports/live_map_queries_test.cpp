@@ -10,7 +10,7 @@
 #include "client_module.h"
 #include "commands/commands_fixture.h"
 #include "support/https_server.h"
-#include "util/utf8.h"
+#include "util/text/utf8.h"
 
 namespace {
 

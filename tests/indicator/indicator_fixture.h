@@ -13,7 +13,7 @@
 
 #include "document/doc_info.h"
 #include "document/location_document_reactor.h"
-#include "document/tray_item.h"
+#include "statusbar/tray_item.h"
 #include "draxel/documents.h"
 #include "draxel/geo_data.h"
 #include "draxel/viewport.h"
@@ -24,7 +24,7 @@
 #include "sensing/location_service.h"
 #include "support/geo_data_fixture.h"
 #include "support/module_resources.h"
-#include "util/runtime_classes.h"
+#include "util/runtime/runtime_classes.h"
 
 namespace indicator_test {
 

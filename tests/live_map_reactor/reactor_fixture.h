@@ -30,9 +30,9 @@
 #include "support/imagery_server_process.h"
 #include "support/module_resources.h"
 #include "support/tile_pipeline_env.h"
-#include "util/runtime_classes.h"
-#include "util/utf8.h"
-#include "util/viewport_helpers.h"
+#include "util/runtime/runtime_classes.h"
+#include "util/text/utf8.h"
+#include "util/host/viewport_helpers.h"
 
 namespace reactor_test {
 

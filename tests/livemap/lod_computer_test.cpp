@@ -10,7 +10,7 @@
 #include "live_map_fixture.h"
 #include "livemap/lod_computer.h"
 #include "livemap/tile_system.h"
-#include "util/viewport_helpers.h"
+#include "util/host/viewport_helpers.h"
 
 using namespace livemap_test;
 

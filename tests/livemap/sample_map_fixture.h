@@ -19,7 +19,7 @@
 #include "support/imagery_server_process.h"
 #include "support/tile_pipeline_env.h"
 #include "tiles/providers/map_provider_registry.h"
-#include "util/utf8.h"
+#include "util/text/utf8.h"
 
 namespace livemap_test {
 

@@ -15,7 +15,7 @@
 #include "livemap/transparent_image.h"
 #include "sample_map_fixture.h"
 #include "tiles/net/http_request.h"
-#include "util/viewport_helpers.h"
+#include "util/host/viewport_helpers.h"
 
 using namespace livemap_test;
 using namespace graphics_test;

@@ -13,7 +13,7 @@
 #include "livemap/lod_computer.h"
 #include "livemap/tile_coverage.h"
 #include "livemap/tile_system.h"
-#include "util/viewport_helpers.h"
+#include "util/host/viewport_helpers.h"
 
 using namespace livemap_test;
 

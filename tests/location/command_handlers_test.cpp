@@ -1,7 +1,7 @@
 // The commands' entry checks and the marker-size echo, through the loaded module where the
 // host runs them.
 
-#include "location/command_handlers.h"
+#include "commands/command_handlers.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The document lock and transaction scopes of the command bodies, over the host's document
 // manager and transaction manager.
 
-#include "location/command_scopes.h"
+#include "commands/command_scopes.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "draxel/editor.h"
 #include "draxel/rx.h"
 #include "draxel_testing/host_testing.h"
-#include "location/command_handlers.h"
+#include "commands/command_handlers.h"
 
 using draxel_testing::HostOptions;
 using draxel_testing::HostSession;

@@ -20,13 +20,13 @@
 #include "draxel_testing/undo.h"
 #include "draxel_testing/web_services.h"
 #include "livemap/access_gate.h"
-#include "location/command_handlers.h"
-#include "location/geo_location_command.h"
-#include "location/sun_update.h"
+#include "commands/command_handlers.h"
+#include "commands/geo_location_command.h"
+#include "commands/sun_update.h"
 #include "platform/utf8.h"
 #include "support/geo_data_fixture.h"
 #include "support/map_dialog_env.h"
-#include "util/viewport_helpers.h"
+#include "util/host/viewport_helpers.h"
 
 namespace fs = std::filesystem;
 using namespace draxel_testing;

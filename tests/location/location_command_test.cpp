@@ -1,6 +1,6 @@
 // Reading a drawing's location into the location record.
 
-#include "location/geo_location_command.h"
+#include "commands/geo_location_command.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Editing a position marker's label in place: the label made for a new marker, the view moved
 // to a label out of sight and back, locked layers, and the marker's open state.
 
-#include "location/position_marker_mtext_edit_cmd.h"
+#include "commands/position_marker_mtext_edit_cmd.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 #include "draxel_testing/graphics.h"
 #include "draxel_testing/host_testing.h"
 #include "draxel_testing/mtext_editor.h"
-#include "util/viewport_helpers.h"
+#include "util/host/viewport_helpers.h"
 
 using namespace draxel_testing;
 

@@ -10,7 +10,7 @@
 #include "draxel/geo_data.h"
 #include "draxel/units.h"
 #include "draxel_testing/host_testing.h"
-#include "location/geo_location_command.h"
+#include "commands/geo_location_command.h"
 
 using namespace draxel_testing;
 

@@ -10,8 +10,8 @@
 #include "draxel/sun.h"
 #include "draxel_testing/host_testing.h"
 #include "draxel/rx.h"
-#include "location/geo_location_command.h"
-#include "location/sun_update.h"
+#include "commands/geo_location_command.h"
+#include "commands/sun_update.h"
 
 using namespace draxel_testing;
 

@@ -13,7 +13,7 @@
 #include "imagery_service.h"
 #include "platform/browser_process.h"
 #include "support/draxel_run.h"
-#include "util/utf8.h"
+#include "util/text/utf8.h"
 
 namespace fs = std::filesystem;
 

@@ -18,8 +18,8 @@
 #include "platform/shell_open.h"
 #include "support/https_server.h"
 #include "support/map_dialog_env.h"
-#include "util/time_zones.h"
-#include "util/utf8.h"
+#include "util/host/time_zones.h"
+#include "util/text/utf8.h"
 
 namespace fs = std::filesystem;
 using namespace draxel_testing;

@@ -7,7 +7,7 @@
 
 #include "draxel/rx.h"
 #include "livemap/live_map_queries.h"
-#include "location/location_queries.h"
+#include "app/location_queries.h"
 
 #define CLIENT_EXPORT __attribute__((visibility("default")))
 

@@ -10,7 +10,7 @@
 #include "draxel_testing/host_testing.h"
 #include "draxel_testing/prompts.h"
 #include "support/module_resources.h"
-#include "util/location_prompts.h"
+#include "util/host/location_prompts.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "document/doc_info.h"
-#include "document/tray_item.h"
+#include "statusbar/tray_item.h"
 #include "draxel/editor.h"
 #include "draxel/rx.h"
 #include "draxel_testing/host_testing.h"

@@ -18,7 +18,7 @@
 #include "platform/dynlib.h"
 #include "platform/registry.h"
 #include "tiles/providers/map_provider_registry.h"
-#include "util/module_strings.h"
+#include "util/module/module_strings.h"
 
 namespace mappix_test {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/dynlib.h"
-#include "util/module_strings.h"
+#include "util/module/module_strings.h"
 
 namespace mappix_test {
 

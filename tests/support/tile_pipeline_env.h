@@ -24,7 +24,7 @@
 #include "tiles/providers/map_provider.h"
 #include "tiles/pipeline/tile_disk_cache.h"
 #include "tiles/core/tile_key.h"
-#include "util/utf8.h"
+#include "util/text/utf8.h"
 
 namespace tilepipeline {
 

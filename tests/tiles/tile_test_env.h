@@ -13,7 +13,7 @@
 #include "platform/credentials_prompt.h"
 #include "platform/dynlib.h"
 #include "tiles/net/proxy_cache.h"
-#include "util/module_strings.h"
+#include "util/module/module_strings.h"
 
 namespace tiletest {
 

@@ -1,6 +1,6 @@
 // The coordinate-system and unit helpers over the host's real PROJ catalogue.
 
-#include "util/cs_helpers.h"
+#include "util/host/cs_helpers.h"
 
 #include <gtest/gtest.h>
 

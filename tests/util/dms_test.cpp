@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "util/dms.h"
+#include "util/text/dms.h"
 
 TEST(DegreesToDms, SplitsAndCarries) {
     struct Case {

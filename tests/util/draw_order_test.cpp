@@ -6,7 +6,7 @@
 #include "draxel/documents.h"
 #include "draxel/sortents.h"
 #include "draxel_testing/host_testing.h"
-#include "util/draw_order.h"
+#include "util/host/draw_order.h"
 
 using draxel_testing::HostSession;
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "util/gs_transient.h"
+#include "util/runtime/gs_transient.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "util/number_text.h"
+#include "util/text/number_text.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "util/geo_values.h"
+#include "util/text/geo_values.h"
 
 TEST(NumberText, EveryValueReadsBackAsItself) {
     const double values[] = {0.0, -33.856784, 151.215297, 1e57, 1e100, -1e300, 5e-324,

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "platform/shell_open.h"
-#include "util/open_url.h"
+#include "util/host/open_url.h"
 
 namespace fs = std::filesystem;
 

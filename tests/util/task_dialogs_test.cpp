@@ -7,7 +7,7 @@
 #include "draxel_testing/host_testing.h"
 #include "draxel_testing/task_dialogs.h"
 #include "support/module_resources.h"
-#include "util/task_dialogs.h"
+#include "util/host/task_dialogs.h"
 
 using draxel_testing::HostSession;
 namespace KvB = KvTaskDialogButton;

@@ -1,6 +1,6 @@
 // The time-zone table and the choice of a zone from a longitude.
 
-#include "util/time_zones.h"
+#include "util/host/time_zones.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 
 #include "draxel/ucs.h"
 #include "draxel_testing/host_testing.h"
-#include "util/ucs_guard.h"
+#include "util/host/ucs_guard.h"
 
 using draxel_testing::HostSession;
 

@@ -7,8 +7,8 @@
 
 #include "draxel/host_app.h"
 #include "platform/registry.h"
-#include "util/registry_key.h"
-#include "util/utf8.h"
+#include "util/module/registry_key.h"
+#include "util/text/utf8.h"
 
 using namespace platform;
 

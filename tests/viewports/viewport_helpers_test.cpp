@@ -3,7 +3,7 @@
 // between two picked corners, "GEOMAPMODE" through the switcher, temporary views and the zoom
 // of an empty drawing to its location.
 
-#include "util/viewport_helpers.h"
+#include "util/host/viewport_helpers.h"
 
 #include <gtest/gtest.h>
 

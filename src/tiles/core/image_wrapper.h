@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "draxel/gi_image.h"
-#include "util/export.h"
+#include "util/module/export.h"
 
 // A deep copy; a source without pixels gives null, 0, 0 whatever its dimensions.
 MAPPIX_EXPORT KvGiImageBGRA32 cloneImageBGRA32(const KvGiImageBGRA32& source);

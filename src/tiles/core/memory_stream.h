@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "util/export.h"
+#include "util/module/export.h"
 
 class MAPPIX_EXPORT KvGeoMemoryStream {
 public:

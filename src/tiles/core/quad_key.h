@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "util/export.h"
+#include "util/module/export.h"
 
 class MAPPIX_EXPORT KvGeoQuadKey {
 public:

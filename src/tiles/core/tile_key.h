@@ -3,7 +3,7 @@
 
 #include "tiles/core/map_type.h"
 #include "tiles/core/quad_key.h"
-#include "util/export.h"
+#include "util/module/export.h"
 
 class MAPPIX_EXPORT KvGeoTileKey {
 public:

@@ -1,7 +1,7 @@
 #include "tiles/core/tile_settings.h"
 
-#include "util/registry_key.h"
-#include "util/utf8.h"
+#include "util/module/registry_key.h"
+#include "util/text/utf8.h"
 
 namespace tiles_settings {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "tiles/core/tile_settings.h"
-#include "util/utf8.h"
+#include "util/text/utf8.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "platform/letter_case.h"
 #include "tiles/net/curl_options.h"
 #include "tiles/core/tile_settings.h"
-#include "util/utf8.h"
+#include "util/text/utf8.h"
 
 namespace {
 

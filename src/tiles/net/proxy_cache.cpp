@@ -7,7 +7,7 @@
 #include "draxel/host_app.h"
 #include "draxel/rx.h"
 #include "platform/credentials_prompt.h"
-#include "util/module_strings.h"
+#include "util/module/module_strings.h"
 
 namespace {
 

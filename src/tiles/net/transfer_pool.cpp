@@ -7,7 +7,7 @@
 #include "tiles/net/curl_options.h"
 #include "tiles/net/proxy_cache.h"
 #include "tiles/core/tile_settings.h"
-#include "util/utf8.h"
+#include "util/text/utf8.h"
 
 namespace {
 

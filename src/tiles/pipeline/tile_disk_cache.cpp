@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "tiles/core/tile_settings.h"
-#include "util/utf8.h"
+#include "util/text/utf8.h"
 
 namespace {
 

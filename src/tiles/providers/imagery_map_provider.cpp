@@ -3,7 +3,7 @@
 #include <cjson/cJSON.h>
 
 #include "tiles/core/tile_settings.h"
-#include "util/utf8.h"
+#include "util/text/utf8.h"
 
 namespace {
 

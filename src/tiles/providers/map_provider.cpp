@@ -7,7 +7,7 @@
 #include "tiles/net/http_request.h"
 #include "tiles/net/proxy_cache.h"
 #include "tiles/core/tile_settings.h"
-#include "util/utf8.h"
+#include "util/text/utf8.h"
 
 namespace {
 
