@@ -25,7 +25,7 @@
 #include "draxel_testing/host_testing.h"
 #include "draxel_testing/undo.h"
 #include "draxel_testing/web_services.h"
-#include "live_map_reactor/reactor_fixture.h"
+#include "livemap/reactor_fixture.h"
 #include "platform/location_sensor.h"
 #include "support/live_map_wait.h"
 

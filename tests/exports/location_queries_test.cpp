@@ -11,7 +11,7 @@
 #include "draxel/gi_transient.h"
 #include "draxel_testing/internal_settings.h"
 #include "draxel_testing/task_dialogs.h"
-#include "live_map_reactor/reactor_fixture.h"
+#include "livemap/reactor_fixture.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "draxel/task_dialog.h"
 #include "draxel_testing/commands.h"
 #include "draxel_testing/task_dialogs.h"
-#include "live_map_reactor/reactor_fixture.h"
+#include "livemap/reactor_fixture.h"
 #include "livemap/access_gate.h"
 
 using namespace docreactors_test;

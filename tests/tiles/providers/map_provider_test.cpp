@@ -11,7 +11,7 @@
 
 #include "draxel/image_services.h"
 #include "imagery_service.h"
-#include "tile_test_env.h"
+#include "tiles/tile_test_env.h"
 #include "tiles/net/http_request.h"
 #include "tiles/providers/imagery_map_provider.h"
 #include "tiles/providers/map_provider_registry.h"

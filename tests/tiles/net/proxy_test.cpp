@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tile_test_env.h"
+#include "tiles/tile_test_env.h"
 #include "tiles/net/http_request.h"
 
 using namespace tiletest;

@@ -15,7 +15,7 @@
 #include "capture_fixture.h"
 #include "draxel/db_extents.h"
 #include "draxel_testing/progress_testing.h"
-#include "map_manager/map_manager_fixture.h"
+#include "livemap/map_manager_fixture.h"
 #include "mapimage/map_image_capture.h"
 
 using namespace mapcapture_test;

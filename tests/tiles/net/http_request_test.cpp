@@ -5,7 +5,7 @@
 #include <string>
 
 #include "support/scripted_server.h"
-#include "tile_test_env.h"
+#include "tiles/tile_test_env.h"
 #include "tiles/net/http_request.h"
 #include "tiles/core/tile_settings.h"
 

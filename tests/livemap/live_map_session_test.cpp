@@ -12,7 +12,7 @@
 
 #include "draxel/gi_transient.h"
 #include "draxel_testing/task_dialogs.h"
-#include "map_manager/map_manager_fixture.h"
+#include "livemap/map_manager_fixture.h"
 #include "reactor_fixture.h"
 #include "support/draxel_run.h"
 

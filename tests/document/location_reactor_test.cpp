@@ -5,7 +5,7 @@
 
 #include "draxel/sysvars.h"
 #include "draxel_testing/status_bar.h"
-#include "indicator_fixture.h"
+#include "sensing/indicator_fixture.h"
 
 using namespace indicator_test;
 using draxel_testing::GraphicsKind;

@@ -3,7 +3,7 @@
 // change the selected map images that differ (and recapture them), any other item runs its
 // command, and the one menu serves every right-click.
 
-#include "map_update_fixture.h"
+#include "mapimage/map_update_fixture.h"
 #include "draxel_testing/context_menus.h"
 #include "draxel_testing/editor_state.h"
 #include "draxel_testing/task_dialogs.h"
