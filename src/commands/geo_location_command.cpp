@@ -1,9 +1,11 @@
 #include "commands/geo_location_command.h"
 
+#include "document/sun_update.h"
 #include "livemap/live_map_undo_handler.h"
 #include "draxel/documents.h"
 #include "draxel/editor.h"
 #include "draxel/geo_data.h"
+#include "draxel/rx.h"
 #include "livemap/map_manager_reactor.h"
 #include "commands/command_scopes.h"
 #include "util/text/angles.h"
@@ -101,4 +103,25 @@ void KvGeoLocationCommand::reorientMarker() {
     }
     // A location not tied to a coordinate system is set again from the map.
     if (showTaskDialog(L"Mappix.ReorientMarker") == KvTaskDialogButton::kFirstCommand) setGeoLocation(nullptr, false);
+}
+
+void KvGeoLocationCommand::updateSun() {
+    // The sun belongs to the scene modules; without them there is nothing to turn.
+    if (!kvrxServiceIsRegistered(L"SceneUI_Service")) kvrxLoadModule(L"KvSceneUI.pgx", false);
+    if (!kvrxServiceIsRegistered(L"SceneUI_Service")) return;
+    auto* linker = dynamic_cast<KvRxDynamicLinker*>(kvrxSysRegistry()->at(L"DynamicLinker"));
+    if (!linker) return;
+    auto activeSunId = reinterpret_cast<KvActiveSunIdFn>(linker->getSymbolAddress(L"SceneUI_Service", "ActiveSunId"));
+    if (!activeSunId) return;
+    if (!kvrxLoadModule(L"KvSceneOE.odm", false)) return;
+    if (!m_db) return;
+
+    KvAxDocLock lock(m_db, KvAxDocLock::kNormal);
+    KvDbObjectId sunId;
+    activeSunId(sunId, true);
+    if (sunId.isNull()) return;
+    KvDbObjectPointer<KvDbSun> sun(sunId, KvDb::kForWrite);
+    if (!sun) return;
+    const KvDbDate date = sun->dateTime();
+    updateSunFromLocation(m_db, sun.object(), date);
 }

@@ -22,7 +22,7 @@
 #include "livemap/access_gate.h"
 #include "commands/command_handlers.h"
 #include "commands/geo_location_command.h"
-#include "commands/sun_update.h"
+#include "document/sun_update.h"
 #include "platform/utf8.h"
 #include "support/geo_data_fixture.h"
 #include "support/map_dialog_env.h"

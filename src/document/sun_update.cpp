@@ -1,12 +1,9 @@
-#include "commands/sun_update.h"
+#include "document/sun_update.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "draxel/documents.h"
-#include "draxel/rx.h"
-#include "commands/geo_location_command.h"
 #include "util/text/angles.h"
 
 namespace {
@@ -214,25 +211,4 @@ int updateSunFromLocation(KvDbDatabase* db, KvDbSun* sun, const KvDbDate& date) 
     if (sun->setAzimuth(azimuth * kDegreesPerRadian) != Drxl::eOk) sun->setAzimuth(0);
     sun->setSunDirection(direction);
     return 0;
-}
-
-void KvGeoLocationCommand::updateSun() {
-    // The sun belongs to the scene modules; without them there is nothing to turn.
-    if (!kvrxServiceIsRegistered(L"SceneUI_Service")) kvrxLoadModule(L"KvSceneUI.pgx", false);
-    if (!kvrxServiceIsRegistered(L"SceneUI_Service")) return;
-    auto* linker = dynamic_cast<KvRxDynamicLinker*>(kvrxSysRegistry()->at(L"DynamicLinker"));
-    if (!linker) return;
-    auto activeSunId = reinterpret_cast<KvActiveSunIdFn>(linker->getSymbolAddress(L"SceneUI_Service", "ActiveSunId"));
-    if (!activeSunId) return;
-    if (!kvrxLoadModule(L"KvSceneOE.odm", false)) return;
-    if (!m_db) return;
-
-    KvAxDocLock lock(m_db, KvAxDocLock::kNormal);
-    KvDbObjectId sunId;
-    activeSunId(sunId, true);
-    if (sunId.isNull()) return;
-    KvDbObjectPointer<KvDbSun> sun(sunId, KvDb::kForWrite);
-    if (!sun) return;
-    const KvDbDate date = sun->dateTime();
-    updateSunFromLocation(m_db, sun.object(), date);
 }

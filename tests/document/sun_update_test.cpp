@@ -11,7 +11,7 @@
 #include "draxel_testing/host_testing.h"
 #include "draxel/rx.h"
 #include "commands/geo_location_command.h"
-#include "commands/sun_update.h"
+#include "document/sun_update.h"
 
 using namespace draxel_testing;
 
