@@ -131,35 +131,7 @@ KvAxDocLock::~KvAxDocLock() {
     if (m_doc) kvDocManagerPtr()->unlockDocument(m_doc);
 }
 
-namespace draxel_testing {
-
-namespace {
-KvApDocument* addDocument(const KvString& name) {
-    auto doc = std::make_unique<KvApDocument>(name);
-    KvApDocument* raw = doc.get();
-    for (auto* r : state().docReactors.snapshot()) r->documentCreateStarted(raw);
-    state().documents.push_back(std::move(doc));
-    draxelCreateDocumentViewports(raw);
-    return raw;
-}
-}  // namespace
-
-KvApDocument* newDocument(const KvString& name) {
-    KvApDocument* raw = addDocument(name);
-    for (auto* r : state().docReactors.snapshot()) r->documentCreated(raw);
-    kvDocManagerPtr()->activateDocument(raw);
-    return raw;
-}
-
-KvApDocument* openDrawing(const KvString& name, const std::function<void()>& read) {
-    KvApDocument* raw = addDocument(name);
-    kvDocManagerPtr()->activateDocument(raw);
-    if (read) read();
-    for (auto* r : state().docReactors.snapshot()) r->documentCreated(raw);
-    return raw;
-}
-
-void closeDocument(KvApDocument* doc) {
+void draxel_host::closeDocument(KvApDocument* doc) {
     State& s = state();
     auto it = std::find_if(s.documents.begin(), s.documents.end(), [&](auto& d) { return d.get() == doc; });
     if (it == s.documents.end()) return;
@@ -175,5 +147,3 @@ void closeDocument(KvApDocument* doc) {
     owned.reset();
     for (auto* r : state().docReactors.snapshot()) r->documentDestroyed(name.c_str());
 }
-
-}  // namespace draxel_testing

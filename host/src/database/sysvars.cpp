@@ -128,3 +128,18 @@ void draxel_host::installSystemVariables() {
     d->addVariable(L"CLAYER", KvResBuf::ofString(L"0"));
     d->addVariable(L"PICKFIRST", KvResBuf::ofShort(1));
 }
+
+int draxel_host::setSysVarForced(const KvString& name, const KvResBuf& value) {
+    KvRxVariable* v = KvRxVariablesDictionary::get()->getVariable(name);
+    if (!v) {
+        KvRxVariablesDictionary::get()->addVariable(name, value);
+        return RTNORM;
+    }
+    if (v->isReadOnly()) {
+        v->forceValue(value);
+        for (KvEditorReactor* r : state().editorReactors.snapshot())
+            r->sysVarChanged(v->name().c_str(), true);
+        return RTNORM;
+    }
+    return v->setValue(value, nullptr);
+}

@@ -27,7 +27,7 @@ BlockEditor& blockEditor() {
     return b;
 }
 
-void setBlockEditorVariable(bool on) { draxel_testing::setSysVar(L"BLOCKEDITOR", KvResBuf::ofShort(on ? 1 : 0)); }
+void setBlockEditorVariable(bool on) { setSysVarForced(L"BLOCKEDITOR", KvResBuf::ofShort(on ? 1 : 0)); }
 
 // Moves from one state to the next: the variable first, so reactors read the new value.
 bool step(Editor from1, Editor from2, Editor to, void (KvAeEditReactor::*notify)(), const wchar_t* event) {

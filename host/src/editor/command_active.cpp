@@ -5,10 +5,6 @@
 
 using namespace draxel_host;
 
-namespace {
-constexpr int kScript = 0x20;
-}
-
 void draxel_host::setCommandActiveBit(int bit, bool on) {
     KvRxVariable* v = KvRxVariablesDictionary::get()->getVariable(L"CMDACTIVE");
     if (!v) return;
@@ -16,5 +12,3 @@ void draxel_host::setCommandActiveBit(int bit, bool on) {
     value.rint = static_cast<int16_t>(on ? (value.rint | bit) : (value.rint & ~bit));
     v->forceValue(value);
 }
-
-void draxel_testing::setScriptRunning(bool running) { setCommandActiveBit(kScript, running); }

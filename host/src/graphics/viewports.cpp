@@ -786,7 +786,7 @@ bool joinModelViewports() {
     return true;
 }
 
-bool activateViewport(int number) { return setSysVar(L"CVPORT", KvResBuf::ofShort(static_cast<int16_t>(number))) == RTNORM; }
+bool activateViewport(int number) { return setSysVarForced(L"CVPORT", KvResBuf::ofShort(static_cast<int16_t>(number))) == RTNORM; }
 
 int addLayoutViewport(int left, int top, int right, int bottom) {
     DrawingViewports* d = workingDrawing();

@@ -318,7 +318,7 @@ void draxelShutdownModules() {
         record(L"quitApp " + m->fileName);
         m->entry(kQuitMsg, m);
     }
-    while (!s.documents.empty()) draxel_testing::closeDocument(s.documents.back().get());
+    while (!s.documents.empty()) closeDocument(s.documents.back().get());
     for (const KvString& name : namesOldestFirst())
         if (findModule(name)) kvrxDynamicLinker()->unloadModule(name, false);
     while (!s.modules.empty()) {

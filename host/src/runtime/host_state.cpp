@@ -58,9 +58,9 @@ KvString lower(const KvString& s) {
 std::string narrow(const KvString& s) { return platform::toUtf8(s); }
 KvString widen(const std::string& s) { return platform::fromUtf8(s); }
 
-}  // namespace draxel_host
-
-void draxel_testing::setEventHook(std::function<void(const KvString&)> hook) {
-    std::lock_guard lock(draxel_host::state().eventsMutex);
-    draxel_host::g_eventHook = std::move(hook);
+void setEventHook(std::function<void(const KvString&)> hook) {
+    std::lock_guard lock(state().eventsMutex);
+    g_eventHook = std::move(hook);
 }
+
+}  // namespace draxel_host

@@ -18,7 +18,6 @@
 #include "draxel/run_loop.h"
 #include "draxel/rx.h"
 #include "draxel/sysvars.h"
-#include "draxel_testing/host_testing.h"
 #include "reactor_list.h"
 
 // The run-time class of a host class that has no pseudo-constructor or file names.
@@ -43,6 +42,13 @@ struct LoadedModule {
     int refs = 1;
     bool locked = true;
     bool mdiAware = false;
+};
+
+// A message box the host showed (the host shows none on screen; tests read them back).
+struct MessageBoxNote {
+    KvString text;
+    KvString caption;
+    int icon;
 };
 
 struct PostedTask {
@@ -75,7 +81,7 @@ struct State {
     // events and records
     std::mutex eventsMutex;
     std::vector<KvString> events;
-    std::vector<draxel_testing::MessageBoxRecord> messageBoxes;
+    std::vector<MessageBoxNote> messageBoxes;
     int geoMarkerUpdates = 0;
 
     // idle and run loop
@@ -97,13 +103,17 @@ struct State {
 
 State& state();
 void record(const KvString& event);
+// Called with every event as it is recorded (on the thread that records it).
+void setEventHook(std::function<void(const KvString&)> hook);
 // Drops every task still posted; answers how many there were.
 size_t dropPostedTasks();
-// The same at shutdown, before a module's code goes; counted for
-// draxel_testing::tasksDroppedAtShutdown.
+// The same at shutdown, before a module's code goes; counted (tasksDroppedAtShutdown).
 void dropPostedTasksAtShutdown();
 void writeTranscript(const KvString& text);
 std::optional<KvString> nextAnswer();
+
+// Closes a document as the user does (the documents own this).
+void closeDocument(KvApDocument* doc);
 
 // A service was registered: while a real module's init runs, the service is that module's,
 // and the dynamic linker finds its exports under the service's name.
@@ -116,6 +126,11 @@ bool isBuiltInModule(const KvString& fileName);
 
 // Sets or clears a bit of "CMDACTIVE" (read-only to modules), without notification.
 void setCommandActiveBit(int bit, bool on);
+// The "CMDACTIVE" bit of a script running the session.
+constexpr int kCommandActiveScript = 0x20;
+
+// Sets a system variable bypassing the read-only rule, with notification.
+int setSysVarForced(const KvString& name, const KvResBuf& value);
 
 // Host pieces that need setting up for a fresh host.
 void installSystemVariables();

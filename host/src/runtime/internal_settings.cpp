@@ -5,7 +5,6 @@
 #include <cwchar>
 
 #include "draxel/progress_meter.h"
-#include "draxel_testing/internal_settings.h"
 
 namespace {
 
@@ -22,14 +21,3 @@ void* KvDbHostApplicationServices::drxlInternalGetvar(const wchar_t* name) const
 }
 
 void draxelResetInternalSettings() { g_moduleLoadControl = kDefaultModuleLoadControl; }
-
-namespace draxel_testing {
-
-bool setInternalSetting(const KvString& name, int32_t value) {
-    auto* storage = static_cast<int32_t*>(kvdbHostApplicationServices()->drxlInternalGetvar(name.c_str()));
-    if (!storage) return false;
-    *storage = value;
-    return true;
-}
-
-}  // namespace draxel_testing

@@ -3,7 +3,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "draxel_testing/host_testing.h"
+#include "run_loop_internal.h"
 
 namespace draxel_host {
 
@@ -43,6 +43,6 @@ bool waitForWake(uint64_t seen, std::chrono::steady_clock::time_point deadline) 
     return w.cv.wait_until(lock, deadline, [&] { return w.count != seen; });
 }
 
-int runPostedTasksNow() { return draxel_testing::runPostedTasks(); }
+int runPostedTasksNow() { return runPostedTasks(); }
 
 }  // namespace draxel_host

@@ -5,6 +5,7 @@
 
 #include "host_state.h"
 #include "main_thread_wait.h"
+#include "run_loop_internal.h"
 
 using namespace draxel_host;
 using morvane::draxel::base::threading::RunLoopTask;
@@ -64,7 +65,7 @@ void draxel_host::dropPostedTasksAtShutdown() { g_droppedAtShutdown += dropPoste
 
 void draxelResetDroppedTasks() { g_droppedAtShutdown = 0; }
 
-namespace draxel_testing {
+namespace draxel_host {
 
 bool runOnePostedTask() {
     State& s = state();
@@ -104,12 +105,6 @@ void runIdleMessage() {
     for (KvIdleCallback cb : state().idleCallbacks.snapshot()) cb();
 }
 
-int pump() {
-    int ran = runPostedTasks();
-    runIdleMessage();
-    return ran;
-}
-
 bool waitForPostedTasks(int timeoutMs) {
     State& s = state();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -130,4 +125,4 @@ void setMainThread() { state().mainThread = std::this_thread::get_id(); }
 
 size_t tasksDroppedAtShutdown() { return g_droppedAtShutdown; }
 
-}  // namespace draxel_testing
+}  // namespace draxel_host

@@ -1,0 +1,23 @@
+// The testing API's pumping of the main thread's run loop.
+
+#include "draxel_testing/host_testing.h"
+#include "host_state.h"
+#include "run_loop_internal.h"
+
+namespace draxel_testing {
+
+bool runOnePostedTask() { return draxel_host::runOnePostedTask(); }
+int runPostedTasks() { return draxel_host::runPostedTasks(); }
+size_t postedTaskCount() { return draxel_host::postedTaskCount(); }
+void runIdleMessage() { draxel_host::runIdleMessage(); }
+bool waitForPostedTasks(int timeoutMs) { return draxel_host::waitForPostedTasks(timeoutMs); }
+void setMainThread() { draxel_host::setMainThread(); }
+size_t tasksDroppedAtShutdown() { return draxel_host::tasksDroppedAtShutdown(); }
+
+int pump() {
+    int ran = runPostedTasks();
+    runIdleMessage();
+    return ran;
+}
+
+}  // namespace draxel_testing
