@@ -8,7 +8,6 @@
 
 #include "draxel/documents.h"
 #include "draxel/editor.h"
-#include "draxel_testing/undo.h"
 #include "host_state.h"
 #include "per_database.h"
 #include "platform/letter_case.h"
@@ -278,24 +277,14 @@ KvDbVrgFiler* KvDbObject::undoFiler() {
     return &h->filer;
 }
 
-namespace draxel_testing {
+size_t draxel_host::undoStepsHeld(bool redoing) {
+    History* h = workingHistory();
+    return h ? (redoing ? h->redo : h->undo).size() : 0;
+}
 
-void beginUndoGroup(const KvString& name) { draxel_host::beginUndoGroup(kvdbWorkingDatabase(), name); }
-void endUndoGroup() { draxel_host::endUndoGroup(kvdbWorkingDatabase()); }
-bool undo() { return draxel_host::undoStep(kvdbWorkingDatabase(), true); }
-bool redo() { return draxel_host::undoStep(kvdbWorkingDatabase(), false); }
-size_t undoSteps() {
-    History* h = workingHistory();
-    return h ? h->undo.size() : 0;
-}
-size_t redoSteps() {
-    History* h = workingHistory();
-    return h ? h->redo.size() : 0;
-}
-size_t recordsOfLastUndoStep() {
+size_t draxel_host::recordsOfLastUndoStep() {
     History* h = workingHistory();
     return h && !h->undo.empty() ? h->undo.back().records.size() : 0;
 }
-void setUndoRecording(bool on) { undoState().recording = on; }
 
-}  // namespace draxel_testing
+void draxel_host::setUndoRecording(bool on) { undoState().recording = on; }

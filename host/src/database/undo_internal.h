@@ -2,6 +2,7 @@
 // Host internals of undo: the command loop's groups, objects open for undo, the host's own
 // UNDO and REDO commands.
 
+#include <cstddef>
 #include <functional>
 
 #include "draxel/db.h"
@@ -13,6 +14,11 @@ void beginUndoGroup(KvDbDatabase* db, const KvString& name);
 // Only looks the database up, so a database that went during the command is harmless.
 void endUndoGroup(const KvDbDatabase* db);
 bool undoStep(KvDbDatabase* db, bool undoing);
+// The steps the working drawing holds to undo (or redo), and the records of the newest undo.
+size_t undoStepsHeld(bool redoing);
+size_t recordsOfLastUndoStep();
+// Whether changes are recorded for undo at all.
+void setUndoRecording(bool on);
 bool isOpenForUndo(const KvDbObject* obj);
 // assertWriteEnabled(false, true): the object begins a new partial-undo record.
 void startPartialUndoRecord(const KvDbObject* obj);

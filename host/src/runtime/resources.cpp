@@ -6,7 +6,7 @@
 #include <set>
 
 #include "draxel/resource_format.h"
-#include "draxel_testing/context_menus.h"
+#include "resources_internal.h"
 #include "platform/dynlib.h"
 
 KvIcon::KvIcon(int width, int height, std::vector<uint32_t> pixels)
@@ -170,7 +170,7 @@ void kvDestroyMenu(KvMenu* menu) {
     delete menu;
 }
 
-namespace draxel_testing {
+namespace draxel_host {
 
 size_t menusLoaded() {
     MenusHeld& m = menusHeldState();
@@ -183,4 +183,4 @@ size_t menusHeld() {
     return m.held.size();
 }
 
-}  // namespace draxel_testing
+}  // namespace draxel_host
