@@ -3,7 +3,7 @@
 #include "draxel/selection.h"
 #include "draxel/sysvars.h"
 #include "draxel/wait_cursor.h"
-#include "draxel_testing/editor_state.h"
+#include "editor_state_internal.h"
 #include "host_state.h"
 
 using namespace draxel_host;
@@ -53,11 +53,11 @@ bool kvedIsWaitCursorShown() { return waitCursor().depth > 0; }
 
 void draxelResetWaitCursor() { waitCursor() = WaitCursor(); }
 
-namespace draxel_testing {
+namespace draxel_host {
 
 void setPickfirst(const std::vector<KvDbObjectId>& ids) { state().pickfirst = ids; }
 std::vector<KvDbObjectId> pickfirst() { return state().pickfirst; }
 int waitCursorShowings() { return waitCursor().showings; }
 bool waitCursorShown() { return kvedIsWaitCursorShown(); }
 
-}  // namespace draxel_testing
+}  // namespace draxel_host

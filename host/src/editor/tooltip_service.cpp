@@ -4,7 +4,7 @@
 
 #include "draxel/editor.h"
 #include "draxel/tooltip_service.h"
-#include "draxel_testing/cursor.h"
+#include "tooltip_internal.h"
 
 namespace {
 
@@ -64,9 +64,9 @@ KvEdToolTipService* kvedGetToolTipService() {
 
 void draxelResetToolTipService() { serviceState() = ToolTipServiceState(); }
 
-namespace draxel_testing {
+namespace draxel_host {
 
 std::vector<KvEdToolTipData> toolTipsFormatted() { return serviceState().formatted; }
 void setToolTipServiceAvailable(bool available) { serviceState().available = available; }
 
-}  // namespace draxel_testing
+}  // namespace draxel_host
