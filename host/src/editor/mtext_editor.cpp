@@ -6,7 +6,7 @@
 
 #include "draxel/editor.h"
 #include "draxel/viewport.h"
-#include "draxel_testing/mtext_editor.h"
+#include "mtext_editor_internal.h"
 #include "host_state.h"
 
 using namespace draxel_host;
@@ -15,7 +15,7 @@ namespace {
 
 struct MTextEditor {
     std::deque<std::optional<KvString>> answers;
-    std::vector<draxel_testing::MTextEditRecord> edits;
+    std::vector<MTextEdit> edits;
 };
 
 MTextEditor& editor() {
@@ -33,7 +33,7 @@ int kvEditMTextInteractive(KvDbMText* mtext, bool inPlace, IPESettings* settings
         typed = e.answers.front();
         e.answers.pop_front();
     }
-    draxel_testing::MTextEditRecord r{mtext->contents(), mtext->location(), mtext->textHeight(), mtext->textStyle(),
+    MTextEdit r{mtext->contents(), mtext->location(), mtext->textHeight(), mtext->textStyle(),
                                       inPlace, settings ? *settings : IPESettings(), 0, std::nullopt};
     // The editor opens where the text sits on screen.
     if (KvHostGlobals* g = kvAppServicesGlobals(); KvViewport* vp = g ? g->currentViewport() : nullptr) {
@@ -49,9 +49,5 @@ int kvEditMTextInteractive(KvDbMText* mtext, bool inPlace, IPESettings* settings
 
 void draxelResetMTextEditor() { editor() = MTextEditor(); }
 
-namespace draxel_testing {
-
-void queueMTextAnswer(const std::optional<KvString>& text) { editor().answers.push_back(text); }
-std::vector<MTextEditRecord> mtextEdits() { return editor().edits; }
-
-}  // namespace draxel_testing
+void draxel_host::queueMTextAnswer(const std::optional<KvString>& text) { editor().answers.push_back(text); }
+std::vector<MTextEdit> draxel_host::mtextEdits() { return editor().edits; }

@@ -6,7 +6,6 @@
 #include "draxel/geo_map.h"
 #include "draxel/gi_draw.h"
 #include "draxel/text.h"
-#include "draxel_testing/map_images.h"
 #include "host_state.h"
 #include "map_image_renderer.h"
 #include "text_font.h"
@@ -215,33 +214,3 @@ void KvGeoEventReactorMgr::setGeoEventReactor(IKvGeoLocationEventReactor* reacto
 }
 
 IKvGeoLocationEventReactor* KvGeoEventReactorMgr::geoEventReactor() { return g_geoEventReactor; }
-
-namespace draxel_testing {
-
-KvDbObjectId addMapImage(KvGeoMapType type, KvGeoMapResolution resolution, unsigned level,
-                         const KvArray<KvGePoint3d>& corners, KvDbObjectId layer) {
-    KvDbDatabase* db = kvdbWorkingDatabase();
-    if (!db) return {};
-    KvDbObjectPointer<KvDbBlockTableRecord> space(db->modelSpaceId(), KvDb::kForWrite);
-    if (!space) return {};
-    auto* map = new KvDbGeoMap(type, resolution, level);
-    map->imp()->setBoundary(corners);
-    if (!layer.isNull()) map->setLayer(layer);
-    KvDbObjectId id;
-    if (space->appendKvDbEntity(id, map) != Drxl::eOk) {
-        delete map;
-        return {};
-    }
-    map->close();
-    return id;
-}
-
-MapImageUpdate requestMapImageUpdate(KvDbObjectId id, int optimise) {
-    MapImageUpdate result;
-    KvDbObjectPointer<KvDbGeoMap> map(id, KvDb::kForWrite);
-    result.open = map.openStatus();
-    if (map) result.answer = map->updateMapImage(optimise);
-    return result;
-}
-
-}  // namespace draxel_testing
