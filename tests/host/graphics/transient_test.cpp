@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "draxel/vp_ui_element.h"
-#include "graphics_fixture.h"
+#include "graphics/graphics_fixture.h"
 
 using namespace graphics_test;
 using draxel_testing::HostSession;

@@ -8,7 +8,7 @@
 
 #include "draxel/geo_marker.h"
 #include "draxel/text.h"
-#include "graphics_fixture.h"
+#include "graphics/graphics_fixture.h"
 
 using namespace graphics_test;
 using draxel_testing::HostSession;

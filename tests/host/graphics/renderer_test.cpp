@@ -9,7 +9,7 @@
 
 #include "draxel/db_line.h"
 #include "draxel/text.h"
-#include "graphics_fixture.h"
+#include "graphics/graphics_fixture.h"
 
 using namespace graphics_test;
 using draxel_testing::HostSession;

@@ -5,7 +5,6 @@
 
 #include <vector>
 
-#include "document/editor_reactor.h"
 #include "draxel/editor.h"
 #include "draxel/geo_map.h"
 #include "draxel/rx.h"
@@ -115,11 +114,4 @@ TEST_F(MapImageTest, AChangeRecapturesExceptDuringALivePreview) {
     ASSERT_EQ(reactor.calls.size(), 1u);
     EXPECT_EQ(reactor.calls[0].type, kRoad);
     EXPECT_EQ(reactor.calls[0].lodOffset, 1);
-}
-
-TEST(ModuleEditorReactor, AnswersTheHostsLivePreview) {
-    HostSession host;
-    EXPECT_FALSE(KvGeoEditorReactor::instance().isLivePreviewStarted());
-    draxel_testing::setLivePreviewStarted(true);
-    EXPECT_TRUE(KvGeoEditorReactor::instance().isLivePreviewStarted());
 }

@@ -14,7 +14,7 @@
 #include "draxel/input_point.h"
 #include "draxel/tooltip_service.h"
 #include "draxel_testing/cursor.h"
-#include "graphics_fixture.h"
+#include "graphics/graphics_fixture.h"
 
 using draxel_testing::CursorResult;
 using draxel_testing::HostSession;

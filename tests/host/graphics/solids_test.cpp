@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "draxel/gi_solids.h"
-#include "graphics_fixture.h"
+#include "graphics/graphics_fixture.h"
 
 using namespace graphics_test;
 

@@ -15,7 +15,7 @@
 #include "draxel/gs.h"
 #include "draxel/layout.h"
 #include "draxel/sysvars.h"
-#include "graphics_fixture.h"
+#include "graphics/graphics_fixture.h"
 
 using namespace graphics_test;
 using draxel_testing::HostSession;
