@@ -3,8 +3,9 @@
 #include <algorithm>
 
 #include "draxel/db.h"
+#include "documents_internal.h"
 #include "drawing_settings.h"
-#include "host_state.h"
+#include "runtime_state.h"
 #include "reactor_list.h"
 #include "undo_internal.h"
 
@@ -234,6 +235,6 @@ void KvDbDatabase::addReactor(KvDbDatabaseReactor* reactor) { m_impl->reactors.a
 void KvDbDatabase::removeReactor(KvDbDatabaseReactor* reactor) { m_impl->reactors.remove(reactor); }
 
 KvDbDatabase* kvdbWorkingDatabase() {
-    KvApDocument* doc = state().current;
+    KvApDocument* doc = openDocuments().current;
     return doc ? doc->database() : nullptr;
 }

@@ -3,7 +3,7 @@
 #include "draxel/db_line.h"
 
 #include "draxel/layout.h"
-#include "host_state.h"
+#include "runtime_state.h"
 
 // Its DXF name is the kind a selection filter asks for.
 KvRxClass* KvDbLine::desc() {

@@ -5,7 +5,7 @@
 
 #include "draxel/symbol_tables.h"
 #include "drawing_settings.h"
-#include "host_state.h"
+#include "runtime_state.h"
 #include "per_database.h"
 
 using namespace draxel_host;

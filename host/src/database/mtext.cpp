@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "draxel/gi_draw.h"
-#include "host_state.h"
+#include "runtime_state.h"
 
 DRAXEL_DEFINE_CLASS(KvDbMText, KvDbEntity)
 

@@ -2,7 +2,7 @@
 
 #include "draxel/symbol_tables.h"
 
-#include "host_state.h"
+#include "runtime_state.h"
 
 using namespace draxel_host;
 

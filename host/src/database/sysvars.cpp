@@ -2,7 +2,8 @@
 
 #include <map>
 
-#include "host_state.h"
+#include "runtime_state.h"
+#include "sysvars_internal.h"
 #include "platform/letter_case.h"
 #include "undo_internal.h"
 
@@ -20,7 +21,7 @@ VarTable& table() {
 }
 
 void notifyChanged(const KvString& name, bool success) {
-    for (KvEditorReactor* r : state().editorReactors.snapshot()) r->sysVarChanged(name.c_str(), success);
+    for (KvEditorReactor* r : editorReactors().snapshot()) r->sysVarChanged(name.c_str(), success);
 }
 
 }  // namespace
@@ -42,7 +43,7 @@ void KvRxVariable::forceValue(const KvResBuf& value) {
 }
 
 int KvRxVariable::setValue(const KvResBuf& value, void*) {
-    for (KvEditorReactor* r : state().editorReactors.snapshot()) r->sysVarWillChange(m_name.c_str());
+    for (KvEditorReactor* r : editorReactors().snapshot()) r->sysVarWillChange(m_name.c_str());
     bool ok = !m_readOnly && value.restype == m_value.restype;
     // The drawing's current-location display is taken back with the step that changed it.
     if (ok && platform::sameTextNoCase(m_name, L"geolocatemode") && !m_binding.set && m_value.rint != value.rint) {
@@ -137,7 +138,7 @@ int draxel_host::setSysVarForced(const KvString& name, const KvResBuf& value) {
     }
     if (v->isReadOnly()) {
         v->forceValue(value);
-        for (KvEditorReactor* r : state().editorReactors.snapshot())
+        for (KvEditorReactor* r : editorReactors().snapshot())
             r->sysVarChanged(v->name().c_str(), true);
         return RTNORM;
     }

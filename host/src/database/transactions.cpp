@@ -6,8 +6,7 @@
 #include <algorithm>
 
 #include "draxel/documents.h"
-#include "draxel/geo_data.h"
-#include "host_state.h"
+#include "runtime_state.h"
 #include "undo_internal.h"
 
 using namespace draxel_host;
@@ -94,6 +93,12 @@ void KvApTransactionManager::objectErased(const KvDbObject* obj, bool erased) {
     if (!erased && it != t.m_erased.end()) t.m_erased.erase(it);
 }
 
+namespace {
+bool (*g_isGeoData)(const KvDbObject*) = nullptr;
+}  // namespace
+
+void draxel_host::setGeoDataTest(bool (*isGeoData)(const KvDbObject*)) { g_isGeoData = isGeoData; }
+
 void draxel_host::setObjectErased(KvDbDatabase* db, KvDbObjectId id, bool erasing) {
     KvDbObject* obj = db->objectOf(id.handle());
     if (!obj || obj->isErased() == erasing) return;
@@ -106,7 +111,7 @@ void draxel_host::setObjectErased(KvDbDatabase* db, KvDbObjectId id, bool erasin
         record(L"object to erase or un-erase still open for read");
         return;
     }
-    if (dynamic_cast<KvDbGeoData*>(obj)) {
+    if (g_isGeoData && g_isGeoData(obj)) {
         if (erasing && db->geoDataObjectId() == id) db->setGeoDataObjectId(KvDbObjectId::kNull);
         if (!erasing && db->geoDataObjectId().isNull()) db->setGeoDataObjectId(id);
     }

@@ -6,7 +6,7 @@
 #include <deque>
 
 #include "draxel/documents.h"
-#include "host_state.h"
+#include "runtime_state.h"
 #include "drawing_settings.h"
 #include "per_database.h"
 

@@ -1,5 +1,4 @@
-// The partial-undo stream: undo groups per database, the filer, undo and redo of a group,
-// and the host's UNDO and REDO commands.
+// The partial-undo stream: undo groups per database, the filer, undo and redo of a group.
 
 #include "draxel/undo.h"
 
@@ -7,8 +6,7 @@
 #include <optional>
 
 #include "draxel/documents.h"
-#include "draxel/editor.h"
-#include "host_state.h"
+#include "runtime_state.h"
 #include "per_database.h"
 #include "platform/letter_case.h"
 #include "undo_internal.h"
@@ -151,28 +149,6 @@ Group apply(History& h, const Group& step) {
     return inverse;
 }
 
-void undoCommand() {
-    KvApDocument* doc = kvCurDoc();
-    History* h = doc ? histories().find(doc->database()) : nullptr;
-    KvString name = h && !h->undo.empty() ? h->undo.back().name : KvString();
-    if (doc && undoStep(doc->database(), true)) {
-        kvutPrintf(L"\nUndone: %s\n", name.c_str());
-    } else {
-        kvutPrintf(L"\nNothing to undo.\n");
-    }
-}
-
-void redoCommand() {
-    KvApDocument* doc = kvCurDoc();
-    History* h = doc ? histories().find(doc->database()) : nullptr;
-    KvString name = h && !h->redo.empty() ? h->redo.back().name : KvString();
-    if (doc && undoStep(doc->database(), false)) {
-        kvutPrintf(L"\nRedone: %s\n", name.c_str());
-    } else {
-        kvutPrintf(L"\nNothing to redo.\n");
-    }
-}
-
 History* workingHistory() {
     KvDbDatabase* db = kvdbWorkingDatabase();
     return db ? &histories().get(db) : nullptr;
@@ -240,12 +216,11 @@ draxel_host::HostChangesUnrecorded::~HostChangesUnrecorded() { --undoState().hos
 
 bool draxel_host::isOpenForUndo(const KvDbObject* obj) { return obj && undoState().openForUndo == obj; }
 
-KvEdCommand* draxel_host::builtInCommand(const KvString& name, bool global) {
-    static KvEdCommand undo(L"DRXL", L"UNDO", L"UNDO", KvCmd::kModal | KvCmd::kNoUndoMarker, &undoCommand);
-    static KvEdCommand redo(L"DRXL", L"REDO", L"REDO", KvCmd::kModal | KvCmd::kNoUndoMarker, &redoCommand);
-    for (KvEdCommand* c : {&undo, &redo})
-        if (platform::sameTextNoCase(global ? c->globalName() : c->localName(), name)) return c;
-    return nullptr;
+KvString draxel_host::undoStepName(const KvDbDatabase* db, bool redoing) {
+    History* h = db ? histories().find(db) : nullptr;
+    if (!h) return KvString();
+    const auto& steps = redoing ? h->redo : h->undo;
+    return steps.empty() ? KvString() : steps.back().name;
 }
 
 namespace {

@@ -1,12 +1,10 @@
 #pragma once
-// Host internals of undo: the command loop's groups, objects open for undo, the host's own
-// UNDO and REDO commands.
+// Host internals of undo: the command loop's groups, objects open for undo.
 
 #include <cstddef>
 #include <functional>
 
 #include "draxel/db.h"
-#include "draxel/editor.h"
 
 namespace draxel_host {
 
@@ -37,7 +35,9 @@ public:
 // Erases or un-erases an object whoever holds it (a holder with write access keeps it open);
 // a geographic data object erased stops being the drawing's, un-erased becomes it again.
 void setObjectErased(KvDbDatabase* db, KvDbObjectId id, bool erasing);
-// The host's own commands (group "DRXL"), found when no registered command has the name.
-KvEdCommand* builtInCommand(const KvString& name, bool global);
+// Whether an object is the geographic data of a drawing (the geographic area tells).
+void setGeoDataTest(bool (*isGeoData)(const KvDbObject* obj));
+// The name of the step undo (or redo) would take back next; empty when none.
+KvString undoStepName(const KvDbDatabase* db, bool redoing);
 
 }  // namespace draxel_host

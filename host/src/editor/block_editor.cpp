@@ -7,8 +7,9 @@
 #include "draxel/sysvars.h"
 #include "draxel_testing/block_editor.h"
 #include "draxel_testing/host_testing.h"
-#include "host_state.h"
+#include "runtime_state.h"
 #include "reactor_list.h"
+#include "sysvars_internal.h"
 
 using namespace draxel_host;
 

@@ -1,7 +1,8 @@
 // "CMDACTIVE": what is running in the host. Bit 0x1 while a command runs, bit 0x20 while a
 // script runs the session.
 
-#include "host_state.h"
+#include "command_line.h"
+#include "draxel/sysvars.h"
 
 using namespace draxel_host;
 

@@ -22,7 +22,8 @@ bool beginCommandRun(const KvString& global, int32_t flags, CommandRun& run);
 void endCommandRun(const CommandRun& run, draxel_testing::CommandEnd how);
 // The commands running in a document, outermost first.
 std::vector<KvString> runningCommandsOf(const KvApDocument* doc);
-// The host's "PLOT", found when no registered command has the name.
-KvEdCommand* plotBuiltInCommand(const KvString& name, bool global);
+// The host's own commands (group "DRXL": "UNDO", "REDO", "PLOT"), found when no registered
+// command has the name.
+KvEdCommand* builtInCommand(const KvString& name, bool global);
 
 }  // namespace draxel_host

@@ -14,9 +14,11 @@
 
 #include "draxel/editor.h"
 #include "draxel_testing/prompts.h"
+#include "command_line.h"
 #include "command_run.h"
+#include "documents_internal.h"
 #include "drawing_settings.h"
-#include "host_state.h"
+#include "runtime_state.h"
 #include "platform/letter_case.h"
 #include "undo_internal.h"
 
@@ -258,7 +260,6 @@ KvString kvedGetCommandForDocument(const KvApDocument* doc) {
 }
 
 bool kvedRunCommand(const KvString& typed) {
-    State& s = state();
     KvEdCommandStack* stack = KvEdCommandStack::get();
     KvEdCommand* cmd = nullptr;
     if (!typed.empty() && typed[0] == L'_') {
@@ -271,7 +272,6 @@ bool kvedRunCommand(const KvString& typed) {
         const bool global = !typed.empty() && typed[0] == L'_';
         const KvString name = global ? typed.substr(1) : typed;
         cmd = builtInCommand(name, global);
-        if (!cmd) cmd = plotBuiltInCommand(name, global);
     }
     if (!cmd) {
         kvutPrintf(L"\nUnknown command \"%s\".\n", typed.c_str());
@@ -286,7 +286,7 @@ bool kvedRunCommand(const KvString& typed) {
         kvutPrintf(L"\n** Command not allowed in the block editor **\n");
         return false;
     }
-    if (!(flags & KvCmd::kUsePickSet)) s.pickfirst.clear();
+    if (!(flags & KvCmd::kUsePickSet)) commandLine().pickfirst.clear();
     CommandRun run;
     if (!beginCommandRun(cmd->globalName(), flags, run)) return false;
     cmd->functionAddr()();
@@ -295,19 +295,18 @@ bool kvedRunCommand(const KvString& typed) {
 }
 
 bool draxel_host::beginCommandRun(const KvString& global, int32_t flags, CommandRun& run) {
-    State& s = state();
-    KvApDocument* doc = s.current;
-    for (KvEditorReactor* r : s.editorReactors.snapshot()) r->commandWillStart(global.c_str());
+    KvApDocument* doc = openDocuments().current;
+    for (KvEditorReactor* r : editorReactors().snapshot()) r->commandWillStart(global.c_str());
     // The command's own document lock; a reactor may veto it, which stops the command.
     if (doc) {
         Drxl::ErrorStatus es = kvDocManagerPtr()->lockDocument(doc, KvAp::kAutoWrite, global.c_str(), global.c_str());
         if (es != Drxl::eOk) {
-            for (KvEditorReactor* r : s.editorReactors.snapshot()) r->commandCancelled(global.c_str());
+            for (KvEditorReactor* r : editorReactors().snapshot()) r->commandCancelled(global.c_str());
             return false;
         }
     }
     runningCommands()[doc].push_back(global);
-    if (++s.commandDepth == 1) setCommandActiveBit(kCmdActiveCommand, true);
+    if (++openDocuments().commandDepth == 1) setCommandActiveBit(kCmdActiveCommand, true);
     // One undo step a command.
     KvDbDatabase* undoDb = doc && !(flags & KvCmd::kNoUndoMarker) ? doc->database() : nullptr;
     if (undoDb) beginUndoGroup(undoDb, global);
@@ -316,16 +315,15 @@ bool draxel_host::beginCommandRun(const KvString& global, int32_t flags, Command
 }
 
 void draxel_host::endCommandRun(const CommandRun& run, draxel_testing::CommandEnd how) {
-    State& s = state();
     if (run.undoDb) endUndoGroup(run.undoDb);
-    if (--s.commandDepth == 0) setCommandActiveBit(kCmdActiveCommand, false);
+    if (--openDocuments().commandDepth == 0) setCommandActiveBit(kCmdActiveCommand, false);
     popRunningCommand(run.doc);
     // The command may have closed its document, or made another one current.
     KvApDocument* doc = run.doc;
-    const bool docOpen = std::any_of(s.documents.begin(), s.documents.end(), [&](auto& d) { return d.get() == doc; });
+    const bool docOpen = isOpenDocument(doc);
     if (doc && docOpen) kvDocManagerPtr()->unlockDocument(doc);
     const wchar_t* name = run.global.c_str();
-    for (KvEditorReactor* r : s.editorReactors.snapshot()) {
+    for (KvEditorReactor* r : editorReactors().snapshot()) {
         switch (how) {
             case draxel_testing::CommandEnd::kEnded: r->commandEnded(name); break;
             case draxel_testing::CommandEnd::kCancelled: r->commandCancelled(name); break;
@@ -339,31 +337,28 @@ std::vector<KvString> draxel_host::runningCommandsOf(const KvApDocument* doc) {
     return it == runningCommands().end() ? std::vector<KvString>{} : it->second;
 }
 
-// ---------------------------------------------------------------- reactors
-
-DRAXEL_DEFINE_DESC(KvEditorReactor, KvRxObject)
-DRAXEL_DEFINE_DESC(KvEditorReactor2, KvEditorReactor)
-DRAXEL_DEFINE_DESC(KvEditorReactor3, KvEditorReactor2)
+// ---------------------------------------------------------------- input-point monitors
 
 DRAXEL_DEFINE_DESC(KvEdInputPointMonitor, KvRxObject)
 
-namespace {
-struct EditorObject : KvEditor {};
-}  // namespace
-
-KvEditor* KvEditor::get() { return ownedRegistryEntry<EditorObject>(L"KvEditor"); }
-
-void KvEditor::addReactor(KvEditorReactor* reactor) {
-    if (state().editorReactors.add(reactor)) record(L"addReactor KvEditor");
-}
-
-void KvEditor::removeReactor(KvEditorReactor* reactor) {
-    if (state().editorReactors.remove(reactor)) record(L"removeReactor KvEditor");
-}
-
-KvArray<KvEditorReactor*> KvEditor::reactors() const { return state().editorReactors.snapshot(); }
 
 // ---------------------------------------------------------------- prompts
+
+CommandLine& draxel_host::commandLine() {
+    static CommandLine line;
+    return line;
+}
+
+std::optional<KvString> draxel_host::nextAnswer() {
+    CommandLine& line = commandLine();
+    if (!line.answers.empty()) {
+        KvString a = line.answers.front();
+        line.answers.pop_front();
+        return a;
+    }
+    if (line.answerSource) return line.answerSource();
+    return std::nullopt;
+}
 
 namespace {
 
@@ -383,11 +378,10 @@ std::vector<draxel_testing::PromptRecord>& promptLog() {
 
 // Takes (and clears) what kvedInitGet set for this prompt.
 PromptKeywords takeInitGet() {
-    State& s = state();
     PromptKeywords k;
-    k.flags = s.initGetFlags;
-    k.text = s.initGetKeywords;
-    std::wistringstream in(s.initGetKeywords);
+    k.flags = commandLine().initGetFlags;
+    k.text = commandLine().initGetKeywords;
+    std::wistringstream in(commandLine().initGetKeywords);
     KvString word;
     bool global = false;
     while (in >> word) {
@@ -403,8 +397,8 @@ PromptKeywords takeInitGet() {
         for (const KvString& g : k.globals) k.keywords.push_back(g);
         k.globals.clear();
     }
-    s.initGetFlags = 0;
-    s.initGetKeywords.clear();
+    commandLine().initGetFlags = 0;
+    commandLine().initGetKeywords.clear();
     return k;
 }
 
@@ -473,13 +467,13 @@ constexpr int kRetries = 8;
 }  // namespace
 
 int kvedInitGet(int flags, const wchar_t* keywords) {
-    state().initGetFlags = flags;
-    state().initGetKeywords = keywords ? keywords : L"";
+    commandLine().initGetFlags = flags;
+    commandLine().initGetKeywords = keywords ? keywords : L"";
     return RTNORM;
 }
 
 int kvedGetInput(KvString& keyword) {
-    keyword = state().lastKeyword;
+    keyword = commandLine().lastKeyword;
     return RTNORM;
 }
 
@@ -552,7 +546,7 @@ int askValue(const ValuePrompt& p, const KvString& errorText, Parse parse) {
             return RTNONE;
         }
         if (auto kw = matchKeyword(k, text)) {
-            state().lastKeyword = *kw;
+            commandLine().lastKeyword = *kw;
             return RTKWORD;
         }
         if (parse(text)) return RTNORM;
@@ -638,17 +632,3 @@ namespace draxel_testing {
 std::vector<PromptRecord> promptsAsked() { return promptLog(); }
 void clearPromptsAsked() { promptLog().clear(); }
 }  // namespace draxel_testing
-
-// ---------------------------------------------------------------- idle
-
-bool kvedRegisterOnIdleWinMsg(KvIdleCallback callback) {
-    if (!state().idleCallbacks.add(callback)) return false;
-    record(L"registerOnIdle");
-    return true;
-}
-
-bool kvedRemoveOnIdleWinMsg(KvIdleCallback callback) {
-    if (!state().idleCallbacks.remove(callback)) return false;
-    record(L"removeOnIdle");
-    return true;
-}

@@ -3,8 +3,9 @@
 #include "draxel/selection.h"
 #include "draxel/sysvars.h"
 #include "draxel/wait_cursor.h"
+#include "command_line.h"
 #include "editor_state_internal.h"
-#include "host_state.h"
+#include "runtime_state.h"
 
 using namespace draxel_host;
 
@@ -27,12 +28,12 @@ bool pickfirstOn() {
 
 }  // namespace
 
-bool kvedSSPickfirstIsActive() { return pickfirstOn() && !state().pickfirst.empty(); }
+bool kvedSSPickfirstIsActive() { return pickfirstOn() && !commandLine().pickfirst.empty(); }
 
 int kvedGetPickfirstSelectionSet(KvArray<KvDbObjectId>& ids) {
     ids.clear();
     if (!kvedSSPickfirstIsActive()) return RTERROR;
-    for (const KvDbObjectId& id : state().pickfirst)
+    for (const KvDbObjectId& id : commandLine().pickfirst)
         if (id.isValid() && !id.isErased()) ids.push_back(id);
     return RTNORM;
 }
@@ -55,8 +56,8 @@ void draxelResetWaitCursor() { waitCursor() = WaitCursor(); }
 
 namespace draxel_host {
 
-void setPickfirst(const std::vector<KvDbObjectId>& ids) { state().pickfirst = ids; }
-std::vector<KvDbObjectId> pickfirst() { return state().pickfirst; }
+void setPickfirst(const std::vector<KvDbObjectId>& ids) { commandLine().pickfirst = ids; }
+std::vector<KvDbObjectId> pickfirst() { return commandLine().pickfirst; }
 int waitCursorShowings() { return waitCursor().showings; }
 bool waitCursorShown() { return kvedIsWaitCursorShown(); }
 

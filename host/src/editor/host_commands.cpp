@@ -1,5 +1,5 @@
-// The host's own "PLOT", the plot preview and live preview states, and commands begun and
-// ended by tests.
+// The host's own commands ("UNDO", "REDO", "PLOT"), the plot preview and live preview states,
+// and commands begun and ended by tests.
 
 #include <algorithm>
 #include <vector>
@@ -7,7 +7,8 @@
 #include "command_run.h"
 #include "draxel/editor.h"
 #include "draxel_testing/commands.h"
-#include "host_state.h"
+#include "runtime_state.h"
+#include "undo_internal.h"
 #include "platform/letter_case.h"
 
 using namespace draxel_host;
@@ -32,9 +33,26 @@ void plotCommand() {
     kvutPrintf(L"\nPlotted %s.\n", doc ? doc->fileName().c_str() : L"nothing");
 }
 
+void undoOrRedo(bool undoing) {
+    KvApDocument* doc = kvCurDoc();
+    const KvString name = doc ? undoStepName(doc->database(), !undoing) : KvString();
+    if (doc && undoStep(doc->database(), undoing)) {
+        kvutPrintf(undoing ? L"\nUndone: %s\n" : L"\nRedone: %s\n", name.c_str());
+    } else {
+        kvutPrintf(undoing ? L"\nNothing to undo.\n" : L"\nNothing to redo.\n");
+    }
+}
+
+void undoCommand() { undoOrRedo(true); }
+void redoCommand() { undoOrRedo(false); }
+
 }  // namespace
 
-KvEdCommand* draxel_host::plotBuiltInCommand(const KvString& name, bool) {
+KvEdCommand* draxel_host::builtInCommand(const KvString& name, bool global) {
+    static KvEdCommand undo(L"DRXL", L"UNDO", L"UNDO", KvCmd::kModal | KvCmd::kNoUndoMarker, &undoCommand);
+    static KvEdCommand redo(L"DRXL", L"REDO", L"REDO", KvCmd::kModal | KvCmd::kNoUndoMarker, &redoCommand);
+    for (KvEdCommand* c : {&undo, &redo})
+        if (platform::sameTextNoCase(global ? c->globalName() : c->localName(), name)) return c;
     static KvEdCommand plot(L"DRXL", L"PLOT", L"PLOT", KvCmd::kModal, &plotCommand);
     return platform::sameTextNoCase(name, L"plot") ? &plot : nullptr;
 }
@@ -76,12 +94,12 @@ bool endCommand(CommandEnd how) {
 }
 
 void beginModelessOperation(const KvString& context) {
-    for (KvEditorReactor* r : state().editorReactors.snapshot())
+    for (KvEditorReactor* r : editorReactors().snapshot())
         r->modelessOperationWillStart(context.c_str());
 }
 
 void endModelessOperation(const KvString& context) {
-    for (KvEditorReactor* r : state().editorReactors.snapshot())
+    for (KvEditorReactor* r : editorReactors().snapshot())
         r->modelessOperationEnded(context.c_str());
 }
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "draxel/documents.h"
+#include "documents_internal.h"
 #include "draxel/viewport.h"
 #include "draxel_testing/cursor.h"
 #include "draxel_testing/graphics.h"
@@ -53,6 +53,12 @@ Drxl::ErrorStatus KvEdInputPointMonitor::monitorInputPoint(bool&, KvString&, KvA
 }
 
 bool KvEdInputPointMonitor::excludeFromOsnapCalculation(const KvArray<KvDbObjectId>&, int) { return false; }
+
+KvEdInputPointManager* KvApDocument::inputPointManager() const {
+    auto& manager = impl().inputPoints;
+    if (!manager) manager = {new KvEdInputPointManager, [](KvEdInputPointManager* m) { delete m; }};
+    return manager.get();
+}
 
 Drxl::ErrorStatus KvEdInputPointManager::addPointMonitor(KvEdInputPointMonitor* monitor) {
     if (!monitor) return Drxl::eInvalidInput;

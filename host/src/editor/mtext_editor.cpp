@@ -6,8 +6,9 @@
 
 #include "draxel/editor.h"
 #include "draxel/viewport.h"
+#include "command_line.h"
 #include "mtext_editor_internal.h"
-#include "host_state.h"
+#include "runtime_state.h"
 
 using namespace draxel_host;
 

@@ -10,7 +10,8 @@
 #include "draxel/sysvars.h"
 #include "draxel/symbol_tables.h"
 #include "draxel_testing/selection_prompt.h"
-#include "host_state.h"
+#include "command_line.h"
+#include "runtime_state.h"
 
 using namespace draxel_host;
 

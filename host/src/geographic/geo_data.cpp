@@ -6,9 +6,24 @@
 #include <iterator>
 
 #include "draxel/geo_data.h"
-#include "host_state.h"
+#include "geo_data_internal.h"
+#include "runtime_state.h"
+#include "undo_internal.h"
 
 using namespace draxel_host;
+
+int& draxel_host::geoMarkerUpdateCount() {
+    static int count = 0;
+    return count;
+}
+
+namespace {
+// An erased geographic data object stops being its drawing's, un-erased it becomes it again.
+const bool g_geoDataKnownToTheDatabase = (setGeoDataTest([](const KvDbObject* obj) {
+                                              return dynamic_cast<const KvDbGeoData*>(obj) != nullptr;
+                                          }),
+                                          true);
+}  // namespace
 
 KvRxClass* KvDbGeoData::desc() {
     static KvRxClass cls(L"KvDbGeoData", KvDbObject::desc(), 0, 0, 0, nullptr, L"GEODATA", L"");
@@ -155,7 +170,7 @@ Drxl::ErrorStatus kvdbGetGeoDataObjId(KvDbDatabase* db, KvDbObjectId& id) {
 }
 
 void kvedUpdateGeoMarker(bool flag) {
-    ++state().geoMarkerUpdates;
+    ++geoMarkerUpdateCount();
     record(flag ? L"updateGeoMarker true" : L"updateGeoMarker false");
 }
 

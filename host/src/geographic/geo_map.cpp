@@ -6,7 +6,7 @@
 #include "draxel/geo_map.h"
 #include "draxel/gi_draw.h"
 #include "draxel/text.h"
-#include "host_state.h"
+#include "runtime_state.h"
 #include "map_image_renderer.h"
 #include "text_font.h"
 

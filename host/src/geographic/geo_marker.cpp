@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "draxel/gi_draw.h"
-#include "host_state.h"
+#include "runtime_state.h"
 
 using namespace draxel_host;
 

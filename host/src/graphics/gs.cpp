@@ -8,7 +8,7 @@
 
 #include "draxel/gs.h"
 #include "graphics_state.h"
-#include "host_state.h"
+#include "runtime_state.h"
 
 using namespace draxel_host;
 

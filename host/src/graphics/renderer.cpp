@@ -18,7 +18,7 @@
 #include "draxel/viewport.h"
 #include "draxel/vp_ui_element.h"
 #include "graphics_state.h"
-#include "host_state.h"
+#include "runtime_state.h"
 #include "text_font.h"
 
 namespace draxel_host {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "draxel/text.h"
-#include "host_state.h"
+#include "runtime_state.h"
 #include "text_font.h"
 
 namespace draxel_host {

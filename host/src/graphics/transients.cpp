@@ -8,7 +8,7 @@
 #include "draxel/gi_transient.h"
 #include "draxel/vp_ui_element.h"
 #include "graphics_state.h"
-#include "host_state.h"
+#include "runtime_state.h"
 
 using namespace draxel_host;
 

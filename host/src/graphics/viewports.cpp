@@ -10,8 +10,10 @@
 #include "draxel/gi_draw.h"
 #include "draxel/sysvars.h"
 #include "draxel/vp_ui_element.h"
+#include "documents_internal.h"
 #include "graphics_state.h"
-#include "host_state.h"
+#include "runtime_state.h"
+#include "sysvars_internal.h"
 #include "undo_internal.h"
 
 using namespace draxel_host;
@@ -127,14 +129,14 @@ void makeLayout(DrawingViewports* d, const KvString& name, KvDbObjectId blockId)
 }
 
 void notifyLayoutToBeSwitched(const KvString& from, const KvString& to) {
-    for (KvEditorReactor* r : state().editorReactors.snapshot())
+    for (KvEditorReactor* r : editorReactors().snapshot())
         r->layoutToBeSwitched(from.c_str(), to.c_str());
     for (KvDbLayoutManagerReactor* r : graphics().layoutReactors.snapshot())
         r->layoutToBeSwitched(from.c_str(), to.c_str());
 }
 
 void notifyLayoutSwitched(const KvString& to) {
-    for (KvEditorReactor* r : state().editorReactors.snapshot()) r->layoutSwitched(to.c_str());
+    for (KvEditorReactor* r : editorReactors().snapshot()) r->layoutSwitched(to.c_str());
     for (KvDbLayoutManagerReactor* r : graphics().layoutReactors.snapshot()) r->layoutSwitched(to.c_str());
 }
 
@@ -221,7 +223,7 @@ DrawingViewports* drawingOf(const KvApDocument* document) {
     return it == m.end() ? nullptr : it->second.get();
 }
 
-DrawingViewports* workingDrawing() { return drawingOf(state().current); }
+DrawingViewports* workingDrawing() { return drawingOf(openDocuments().current); }
 
 std::vector<KvViewport*> everyViewport() {
     std::vector<KvViewport*> out;
@@ -242,7 +244,7 @@ std::string drawableClassName(const KvGiDrawable* drawable) {
 }
 
 void fireViewChanged() {
-    for (KvEditorReactor* r : state().editorReactors.snapshot()) r->viewChanged();
+    for (KvEditorReactor* r : editorReactors().snapshot()) r->viewChanged();
 }
 void fireViewportChanged(KvViewport* vp, int changes) {
     graphics().viewportReactors.notify([&](KvViewportReactor* r) { r->viewportChanged(vp, changes); });
@@ -612,6 +614,11 @@ void draxelDestroyDocumentViewports(KvApDocument* doc) {
     std::unique_ptr<DrawingViewports> gone = std::move(it->second);
     g.drawings.erase(it);
 }
+
+namespace {
+// A document's viewports go with it.
+const bool g_viewportsCloseWithTheirDocument = (draxel_host::setDocumentClosing(&draxelDestroyDocumentViewports), true);
+}  // namespace
 
 // ---------------------------------------------------------------- system variables
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "host_state.h"
+#include "runtime_state.h"
 #include "platform/dynlib.h"
 
 using namespace draxel_host;
@@ -143,6 +143,11 @@ bool loadRealModule(const KvString& fileName, bool printIt) {
     return true;
 }
 
+std::map<KvString, BuiltInModule>& builtInModules() {
+    static std::map<KvString, BuiltInModule> modules;
+    return modules;
+}
+
 // Set while the host shuts down (draxelShutdownModules).
 bool g_shuttingDown = false;
 
@@ -157,6 +162,22 @@ void unloadRealModule(LoadedModule* m) {
 }
 
 }  // namespace
+
+void draxel_host::setBuiltInModules(std::map<KvString, BuiltInModule> byLowerCaseName) {
+    builtInModules() = std::move(byLowerCaseName);
+}
+
+bool draxel_host::isBuiltInModule(const KvString& fileName) { return builtInModules().count(lower(fileName)) != 0; }
+
+bool draxel_host::loadBuiltInModule(const KvString& fileName) {
+    auto it = builtInModules().find(lower(fileName));
+    return it != builtInModules().end() && it->second.load();
+}
+
+void draxel_host::unloadBuiltInModule(const KvString& fileName) {
+    auto it = builtInModules().find(lower(fileName));
+    if (it != builtInModules().end()) it->second.unload();
+}
 
 bool KvRxDynamicLinker::loadModule(const KvString& fileName, bool printIt, bool asCmd) {
     State& s = state();
@@ -303,7 +324,7 @@ bool kvrxUnloadModule(const wchar_t* fileName, bool printIt) {
 // 4. whatever is still loaded (loaded twice, or kept by a module that did not let go) unloads,
 //    newest first.
 // A real module's tasks still posted are dropped before its code goes (unloadRealModule).
-void draxelShutdownModules() {
+void draxelShutdownModules(const std::function<void()>& closeDrawings) {
     State& s = state();
     g_shuttingDown = true;
     auto namesOldestFirst = [&] {
@@ -318,7 +339,7 @@ void draxelShutdownModules() {
         record(L"quitApp " + m->fileName);
         m->entry(kQuitMsg, m);
     }
-    while (!s.documents.empty()) closeDocument(s.documents.back().get());
+    closeDrawings();
     for (const KvString& name : namesOldestFirst())
         if (findModule(name)) kvrxDynamicLinker()->unloadModule(name, false);
     while (!s.modules.empty()) {

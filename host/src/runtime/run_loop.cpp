@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "host_state.h"
+#include "runtime_state.h"
 #include "main_thread_wait.h"
 #include "run_loop_internal.h"
 
@@ -126,3 +126,15 @@ void setMainThread() { state().mainThread = std::this_thread::get_id(); }
 size_t tasksDroppedAtShutdown() { return g_droppedAtShutdown; }
 
 }  // namespace draxel_host
+
+bool kvedRegisterOnIdleWinMsg(KvIdleCallback callback) {
+    if (!state().idleCallbacks.add(callback)) return false;
+    record(L"registerOnIdle");
+    return true;
+}
+
+bool kvedRemoveOnIdleWinMsg(KvIdleCallback callback) {
+    if (!state().idleCallbacks.remove(callback)) return false;
+    record(L"removeOnIdle");
+    return true;
+}

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <set>
 
-#include "host_state.h"
+#include "runtime_state.h"
 
 using namespace draxel_host;
 
@@ -62,9 +62,9 @@ std::set<KvRxClass*>& builtInClasses() {
 }
 
 // The built-in classes every fresh host knows, so modules can name them as parents.
-void registerBuiltInClasses() {
+void registerBuiltInClasses(const std::vector<KvRxClass*>& hostClasses) {
     KvRxDictionary* classes = ownedRegistryEntry<KvRxDictionary>(L"ClassDictionary");
-    for (KvRxClass* cls : draxel_host::hostClasses()) {
+    for (KvRxClass* cls : hostClasses) {
         builtInClasses().insert(cls);
         classes->atPut(cls->name(), cls);
     }
@@ -75,7 +75,7 @@ void registerBuiltInClasses() {
 KvRxDictionary* kvrxServiceDictionary() { return ownedRegistryEntry<KvRxDictionary>(L"ServiceDictionary"); }
 KvRxDictionary* kvrxClassDictionary() { return ownedRegistryEntry<KvRxDictionary>(L"ClassDictionary"); }
 
-void draxel_host::resetFrameworkObjects() {
+void draxel_host::resetFrameworkObjects(const std::vector<KvRxClass*>& hostClasses) {
     State& s = state();
     // Classes made by modules and services are deleted with the dictionaries' teardown.
     if (auto* services = dynamic_cast<KvRxDictionary*>(s.sysRegistry.at(L"ServiceDictionary"))) {
@@ -87,7 +87,7 @@ void draxel_host::resetFrameworkObjects() {
     }
     s.sysRegistry = KvRxDictionary();
     s.owned.clear();
-    registerBuiltInClasses();
+    registerBuiltInClasses(hostClasses);
 }
 
 KvRxClass* newKvRxClass(const wchar_t* name, const wchar_t* parentName, int dwgVersion, int maintVersion,

@@ -22,7 +22,7 @@
 #include "draxel/run_loop.h"
 #include "draxel/ui_window.h"
 #include "draxel_testing/browser_testing.h"
-#include "host_state.h"
+#include "runtime_state.h"
 #include "main_thread_wait.h"
 #include "platform/browser_process.h"
 #include "platform/registry.h"

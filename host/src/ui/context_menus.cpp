@@ -12,7 +12,8 @@
 #include "draxel/resources.h"
 #include "draxel/run_loop.h"
 #include "draxel_testing/context_menus.h"
-#include "host_state.h"
+#include "command_line.h"
+#include "runtime_state.h"
 
 using namespace draxel_host;
 using morvane::draxel::base::threading::RunLoopTask;
@@ -93,7 +94,7 @@ void runMenuString(KvApDocument* doc, const KvString& text, bool activate) {
     }
     words.push_back(word);
     // Answers go before any queued already: they are this command's.
-    auto& answers = state().answers;
+    auto& answers = commandLine().answers;
     answers.insert(answers.begin(), words.begin() + 1, words.end());
     kvutPrintf(L"\nCommand: %s\n", words.front().c_str());
     kvedRunCommand(words.front());
@@ -144,7 +145,7 @@ std::optional<ObjectMenuRecord> showObjectContextMenu(KvDbObjectId object) {
     if (!obj || obj->isErased()) return std::nullopt;
     const Attached* a = contextFor(obj->isA());
     if (!a) return std::nullopt;
-    auto& selection = state().pickfirst;
+    auto& selection = commandLine().pickfirst;
     if (std::find(selection.begin(), selection.end(), object) == selection.end()) selection = {object};
     KvEdUIContext* context = a->context;
     auto* handle = static_cast<KvMenu**>(context->getMenuContext(a->cls, selection));

@@ -9,7 +9,7 @@
 
 #include "draxel/editor.h"
 #include "draxel_testing/file_dialogs.h"
-#include "host_state.h"
+#include "runtime_state.h"
 #include "platform/utf8.h"
 
 using namespace draxel_host;

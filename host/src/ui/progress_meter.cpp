@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "draxel_testing/progress_testing.h"
-#include "host_state.h"
+#include "runtime_state.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "draxel_testing/status_bar.h"
-#include "host_state.h"
+#include "runtime_state.h"
 
 using namespace draxel_host;
 using draxel_testing::BalloonRecord;

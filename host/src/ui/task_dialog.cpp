@@ -13,7 +13,7 @@
 #include "draxel/editor.h"
 #include "draxel/resource_format.h"
 #include "draxel_testing/task_dialogs.h"
-#include "host_state.h"
+#include "runtime_state.h"
 #include "platform/dynlib.h"
 
 using namespace draxel_host;

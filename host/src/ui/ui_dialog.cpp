@@ -6,7 +6,7 @@
 #include <cwchar>
 
 #include "draxel/rx.h"
-#include "host_state.h"
+#include "runtime_state.h"
 #include "platform/dynlib.h"
 #include "ui_window_internal.h"
 

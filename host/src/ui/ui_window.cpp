@@ -10,7 +10,7 @@
 #include <mutex>
 
 #include "draxel_testing/browser_testing.h"
-#include "host_state.h"
+#include "runtime_state.h"
 #include "main_thread_wait.h"
 #include "ui_window_internal.h"
 
@@ -102,6 +102,11 @@ BOOL DestroyWindow(HWND hwnd) {
     }
     ws.byHandle.erase(hwnd);
     return TRUE;
+}
+
+KvWindowHandle kdsw_drxlMainWnd() {
+    static int mainWindow;
+    return &mainWindow;
 }
 
 BOOL IsWindow(HWND hwnd) { return hwnd && (hwnd == kdsw_drxlMainWnd() || find(hwnd)); }

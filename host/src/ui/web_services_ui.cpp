@@ -7,7 +7,7 @@
 
 #include "draxel/rx.h"
 #include "draxel_testing/web_services.h"
-#include "host_state.h"
+#include "runtime_state.h"
 #include "reactor_list.h"
 
 using namespace draxel_host;

@@ -2,7 +2,7 @@
 
 #include "draxel/documents.h"
 #include "draxel_testing/host_testing.h"
-#include "host_state.h"
+#include "documents_internal.h"
 
 using namespace draxel_host;
 
@@ -14,8 +14,8 @@ namespace {
 KvApDocument* addDocument(const KvString& name) {
     auto doc = std::make_unique<KvApDocument>(name);
     KvApDocument* raw = doc.get();
-    for (auto* r : state().docReactors.snapshot()) r->documentCreateStarted(raw);
-    state().documents.push_back(std::move(doc));
+    for (auto* r : openDocuments().reactors.snapshot()) r->documentCreateStarted(raw);
+    openDocuments().documents.push_back(std::move(doc));
     draxelCreateDocumentViewports(raw);
     return raw;
 }
@@ -23,7 +23,7 @@ KvApDocument* addDocument(const KvString& name) {
 
 KvApDocument* newDocument(const KvString& name) {
     KvApDocument* raw = addDocument(name);
-    for (auto* r : state().docReactors.snapshot()) r->documentCreated(raw);
+    for (auto* r : openDocuments().reactors.snapshot()) r->documentCreated(raw);
     kvDocManagerPtr()->activateDocument(raw);
     return raw;
 }
@@ -32,7 +32,7 @@ KvApDocument* openDrawing(const KvString& name, const std::function<void()>& rea
     KvApDocument* raw = addDocument(name);
     kvDocManagerPtr()->activateDocument(raw);
     if (read) read();
-    for (auto* r : state().docReactors.snapshot()) r->documentCreated(raw);
+    for (auto* r : openDocuments().reactors.snapshot()) r->documentCreated(raw);
     return raw;
 }
 

@@ -6,18 +6,17 @@
 #include "draxel/editor.h"
 #include "draxel_testing/drawing_save.h"
 #include "draxel_testing/host_testing.h"
-#include "host_state.h"
+#include "documents_internal.h"
+#include "runtime_state.h"
 
 using namespace draxel_host;
 
 namespace draxel_testing {
 
 bool saveDocument(KvApDocument* doc) {
-    State& s = state();
-    const bool open = doc && std::any_of(s.documents.begin(), s.documents.end(), [&](auto& d) { return d.get() == doc; });
-    if (!open) return false;
+    if (!isOpenDocument(doc)) return false;
     record(L"save " + doc->fileName());
-    for (KvEditorReactor* r : s.editorReactors.snapshot())
+    for (KvEditorReactor* r : editorReactors().snapshot())
         r->beginSave(doc->database(), doc->fileName().c_str());
     return true;
 }

@@ -5,7 +5,7 @@
 
 #include "draxel/geo_data.h"
 #include "draxel_testing/geo_location.h"
-#include "host_state.h"
+#include "runtime_state.h"
 
 namespace draxel_testing {
 

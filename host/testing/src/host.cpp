@@ -16,11 +16,16 @@
 #include "draxel/symbol_tables.h"
 #include "draxel_testing/host_testing.h"
 #include "draxel_testing/prompts.h"
-#include "host_state.h"
+#include "application_internal.h"
+#include "command_line.h"
+#include "documents_internal.h"
+#include "geo_data_internal.h"
+#include "runtime_state.h"
+#include "sysvars_internal.h"
 
 using namespace draxel_host;
 
-void draxelShutdownModules();
+void draxelShutdownModules(const std::function<void()>& closeDrawings);
 void draxelResetSiblings();
 void draxelResetGeoMapProcessFlags();
 void draxelResetTaskDialogs();
@@ -43,6 +48,11 @@ namespace draxel_testing {
 
 namespace {
 bool g_started = false;
+
+void closeAllDocuments() {
+    auto& open = openDocuments().documents;
+    while (!open.empty()) draxel_host::closeDocument(open.back().get());
+}
 }
 
 void startHost(const HostOptions& options) {
@@ -54,7 +64,8 @@ void startHost(const HostOptions& options) {
     s.background = options.backgroundMode;
     s.moduleFolder = options.moduleFolder;
     s.mainThread = std::this_thread::get_id();
-    resetFrameworkObjects();
+    resetFrameworkObjects(hostClasses());
+    installBuiltInModules();
     installSystemVariables();
     draxelBindViewportVariables();
     draxelBindDrawingVariables();
@@ -68,24 +79,26 @@ void startHost(const HostOptions& options) {
 void stopHost() {
     if (!g_started) return;
     State& s = state();
-    draxelShutdownModules();
-    while (!s.documents.empty()) closeDocument(s.documents.back().get());
-    s.current = nullptr;
-    s.docReactors.clear();
-    s.editorReactors.clear();
+    draxelShutdownModules(closeAllDocuments);
+    closeAllDocuments();
+    DocumentsState& docs = openDocuments();
+    docs.current = nullptr;
+    docs.reactors.clear();
+    editorReactors().clear();
     s.idleCallbacks.clear();
     dropPostedTasks();
-    s.answers.clear();
-    s.answerSource = nullptr;
-    s.initGetKeywords.clear();
-    s.initGetFlags = 0;
-    s.lastKeyword.clear();
-    s.vetoed = false;
+    CommandLine& line = commandLine();
+    line.answers.clear();
+    line.answerSource = nullptr;
+    line.initGetKeywords.clear();
+    line.initGetFlags = 0;
+    line.lastKeyword.clear();
+    docs.vetoed = false;
     s.failingModules.clear();
     s.messageBoxes.clear();
-    s.geoMarkerUpdates = 0;
+    geoMarkerUpdateCount() = 0;
     s.resourceHandle = nullptr;
-    s.pickfirst.clear();
+    line.pickfirst.clear();
     draxelResetSiblings();
     draxelResetGeoMapProcessFlags();
     draxelResetTaskDialogs();
@@ -102,7 +115,7 @@ void stopHost() {
     draxelResetBrowsers();
     draxelResetWindows();
     draxelResetInternalSettings();
-    resetFrameworkObjects();
+    resetFrameworkObjects(hostClasses());
     {
         std::lock_guard lock(s.transcriptMutex);
         s.transcript.clear();
@@ -118,7 +131,7 @@ void stopHost() {
 
 bool hostStarted() { return g_started; }
 
-void quitModules() { draxelShutdownModules(); }
+void quitModules() { draxelShutdownModules(closeAllDocuments); }
 
 std::vector<KvString> events() {
     State& s = state();
@@ -155,11 +168,11 @@ void setTranscriptSink(std::function<void(const KvString&)> sink) {
 }
 
 void queueAnswers(const std::vector<KvString>& answers) {
-    for (auto& a : answers) state().answers.push_back(a);
+    for (auto& a : answers) commandLine().answers.push_back(a);
 }
 
-void setAnswerSource(std::function<std::optional<KvString>()> source) { state().answerSource = std::move(source); }
-size_t pendingAnswers() { return state().answers.size(); }
+void setAnswerSource(std::function<std::optional<KvString>()> source) { commandLine().answerSource = std::move(source); }
+size_t pendingAnswers() { return commandLine().answers.size(); }
 
 void setModuleFolder(const std::string& folder) { state().moduleFolder = folder; }
 std::string moduleFolder() { return state().moduleFolder; }
@@ -184,6 +197,6 @@ int setSysVar(const KvString& name, const KvResBuf& value) { return draxel_host:
 
 void setScriptRunning(bool running) { setCommandActiveBit(kCommandActiveScript, running); }
 
-int geoMarkerUpdates() { return state().geoMarkerUpdates; }
+int geoMarkerUpdates() { return geoMarkerUpdateCount(); }
 
 }  // namespace draxel_testing

@@ -3,7 +3,7 @@
 #include "draxel/db_line.h"
 #include "draxel/layout.h"
 #include "draxel_testing/graphics.h"
-#include "host_state.h"
+#include "runtime_state.h"
 
 namespace draxel_testing {
 

@@ -1,7 +1,7 @@
 // The testing API's pumping of the main thread's run loop.
 
 #include "draxel_testing/host_testing.h"
-#include "host_state.h"
+#include "runtime_state.h"
 #include "run_loop_internal.h"
 
 namespace draxel_testing {

@@ -1,5 +1,6 @@
 #pragma once
-// The host's process-wide state. One instance; startHost and stopHost make it anew.
+// The runtime's process-wide state: the system registry, modules, the command line's
+// transcript, the host's records of events and the run loop. Each area above keeps its own.
 
 #include <atomic>
 #include <deque>
@@ -13,11 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "draxel/documents.h"
-#include "draxel/editor.h"
+#include "draxel/editor_reactor.h"
 #include "draxel/run_loop.h"
 #include "draxel/rx.h"
-#include "draxel/sysvars.h"
 #include "reactor_list.h"
 
 // The run-time class of a host class that has no pseudo-constructor or file names.
@@ -72,17 +71,11 @@ struct State {
     std::mutex transcriptMutex;
     KvString transcript;
     std::function<void(const KvString&)> transcriptSink;
-    std::deque<KvString> answers;
-    std::function<std::optional<KvString>()> answerSource;
-    KvString initGetKeywords;
-    int initGetFlags = 0;
-    KvString lastKeyword;
 
     // events and records
     std::mutex eventsMutex;
     std::vector<KvString> events;
     std::vector<MessageBoxNote> messageBoxes;
-    int geoMarkerUpdates = 0;
 
     // idle and run loop
     ReactorList<KvIdleCallback> idleCallbacks;
@@ -90,15 +83,6 @@ struct State {
     std::deque<PostedTask> posted;
     int64_t nextTaskId = 1;
     std::thread::id mainThread;
-
-    // documents
-    std::vector<std::unique_ptr<KvApDocument>> documents;
-    KvApDocument* current = nullptr;
-    ReactorList<KvApDocManagerReactor*> docReactors;
-    bool vetoed = false;
-    ReactorList<KvEditorReactor*> editorReactors;
-    int commandDepth = 0;
-    std::vector<KvDbObjectId> pickfirst;
 };
 
 State& state();
@@ -110,34 +94,28 @@ size_t dropPostedTasks();
 // The same at shutdown, before a module's code goes; counted (tasksDroppedAtShutdown).
 void dropPostedTasksAtShutdown();
 void writeTranscript(const KvString& text);
-std::optional<KvString> nextAnswer();
-
-// Closes a document as the user does (the documents own this).
-void closeDocument(KvApDocument* doc);
 
 // A service was registered: while a real module's init runs, the service is that module's,
 // and the dynamic linker finds its exports under the service's name.
 void noteServiceRegistered(const KvString& serviceName);
 
-// Built-in sibling modules.
+// The sibling modules built into the host, loaded by file name like real ones (the
+// application sets them for each host).
+struct BuiltInModule {
+    bool (*load)();
+    void (*unload)();
+};
+void setBuiltInModules(std::map<KvString, BuiltInModule> byLowerCaseName);
 bool loadBuiltInModule(const KvString& fileName);
 void unloadBuiltInModule(const KvString& fileName);
 bool isBuiltInModule(const KvString& fileName);
 
-// Sets or clears a bit of "CMDACTIVE" (read-only to modules), without notification.
-void setCommandActiveBit(int bit, bool on);
-// The "CMDACTIVE" bit of a script running the session.
-constexpr int kCommandActiveScript = 0x20;
+// A fresh system registry whose class dictionary knows the classes given (every class the
+// host itself defines), so modules can name them as parents.
+void resetFrameworkObjects(const std::vector<KvRxClass*>& hostClasses);
 
-// Sets a system variable bypassing the read-only rule, with notification.
-int setSysVarForced(const KvString& name, const KvResBuf& value);
-
-// Host pieces that need setting up for a fresh host.
-void installSystemVariables();
-void resetFrameworkObjects();
-
-// Every class the host itself defines.
-std::vector<KvRxClass*> hostClasses();
+// The editor reactors (KvEditor holds them), told by every area that changes what they hear.
+ReactorList<KvEditorReactor*>& editorReactors();
 
 // The host-owned object under a name of the system registry, made on first use.
 template <class T>

@@ -7,7 +7,8 @@
 #include <mutex>
 
 #include "draxel/geo_map.h"
-#include "host_state.h"
+#include "application_internal.h"
+#include "runtime_state.h"
 
 using namespace draxel_host;
 
@@ -72,10 +73,6 @@ bool quillonSetProxyCredentials(const wchar_t* host, int port, const wchar_t* us
     return true;
 }
 
-struct BuiltIn {
-    bool (*load)();
-    void (*unload)();
-};
 
 bool loadQuillon() {
     kvrxRegisterService(L"QUILLON");
@@ -103,8 +100,8 @@ bool loadOe() {
 }
 void unloadOe() { unregisterOeClasses(); }
 
-const std::map<KvString, BuiltIn>& builtIns() {
-    static const std::map<KvString, BuiltIn> table = {
+std::map<KvString, BuiltInModule> builtIns() {
+    return {
         {L"kvquillon.pgx", {loadQuillon, unloadQuillon}},
         {L"kvostrel.pgx", {draxelLoadBlockEditor, draxelUnloadBlockEditor}},
         {L"kvgeolocationoe.kcm", {loadOe, unloadOe}},
@@ -112,7 +109,6 @@ const std::map<KvString, BuiltIn>& builtIns() {
         {L"kvsceneoe.odm", {draxelLoadSceneOe, draxelUnloadSceneOe}},
         {L"kvvmtools.kcm", {draxelLoadViewTools, draxelUnloadViewTools}},
     };
-    return table;
 }
 
 // The object enabler's classes appear in the class dictionary while it is loaded.
@@ -131,17 +127,7 @@ void unregisterOeClasses() {
 
 }  // namespace
 
-bool draxel_host::isBuiltInModule(const KvString& fileName) { return builtIns().count(lower(fileName)) != 0; }
-
-bool draxel_host::loadBuiltInModule(const KvString& fileName) {
-    auto it = builtIns().find(lower(fileName));
-    return it != builtIns().end() && it->second.load();
-}
-
-void draxel_host::unloadBuiltInModule(const KvString& fileName) {
-    auto it = builtIns().find(lower(fileName));
-    if (it != builtIns().end()) it->second.unload();
-}
+void draxel_host::installBuiltInModules() { setBuiltInModules(builtIns()); }
 
 void draxelResetSiblings() {
     CredentialStore& store = credentialStore();

@@ -2,35 +2,39 @@
 
 #include <algorithm>
 
-#include "draxel/documents.h"
-#include "draxel/input_point.h"
-#include "draxel/transactions.h"
-#include "host_state.h"
+#include "documents_internal.h"
+#include "runtime_state.h"
 
 using namespace draxel_host;
 
-void draxelCreateDocumentViewports(KvApDocument* doc);
-void draxelDestroyDocumentViewports(KvApDocument* doc);
+DocumentsState& draxel_host::openDocuments() {
+    static DocumentsState s;
+    return s;
+}
 
-struct KvApDocument::Impl {
-    explicit Impl(KvDbDatabase* db) : transactions(db) {}
-    KvApTransactionManager transactions;
-    KvEdInputPointManager inputPoints;
-};
+bool draxel_host::isOpenDocument(const KvApDocument* doc) {
+    const auto& open = openDocuments().documents;
+    return doc && std::any_of(open.begin(), open.end(), [&](auto& d) { return d.get() == doc; });
+}
+
+namespace {
+void (*g_documentClosing)(KvApDocument*) = nullptr;
+}  // namespace
+
+void draxel_host::setDocumentClosing(void (*closing)(KvApDocument*)) { g_documentClosing = closing; }
 
 KvApDocument::KvApDocument(const KvString& name)
     : m_name(name), m_db(std::make_unique<KvDbDatabase>()), m_impl(std::make_unique<Impl>(m_db.get())) {}
 KvApDocument::~KvApDocument() = default;
 
 KvApTransactionManager* KvApDocument::transactionManager() const { return &m_impl->transactions; }
-KvEdInputPointManager* KvApDocument::inputPointManager() const { return &m_impl->inputPoints; }
 
 KvRxClass* KvApDocManagerReactor::desc() {
     static KvRxClass cls(L"KvApDocManagerReactor", KvRxObject::desc(), 0, 0, 0, nullptr, L"", L"");
     return &cls;
 }
 
-void KvApDocManagerReactor::veto() { state().vetoed = true; }
+void KvApDocManagerReactor::veto() { openDocuments().vetoed = true; }
 
 namespace {
 struct DocManagerObject : KvApDocManager {};
@@ -41,40 +45,40 @@ DocManagerObject& docManager() {
 }  // namespace
 
 KvApDocManager* kvDocManagerPtr() { return &docManager(); }
-KvApDocument* kvCurDoc() { return state().current; }
+KvApDocument* kvCurDoc() { return openDocuments().current; }
 
-KvApDocument* KvApDocManager::curDocument() const { return state().current; }
+KvApDocument* KvApDocManager::curDocument() const { return openDocuments().current; }
 
 KvApDocument* KvApDocManager::document(const KvDbDatabase* db) const {
-    for (auto& d : state().documents)
+    for (auto& d : openDocuments().documents)
         if (d->database() == db) return d.get();
     return nullptr;
 }
 
 KvArray<KvApDocument*> KvApDocManager::documents() const {
     KvArray<KvApDocument*> out;
-    for (auto& d : state().documents) out.push_back(d.get());
+    for (auto& d : openDocuments().documents) out.push_back(d.get());
     return out;
 }
 
-size_t KvApDocManager::documentCount() const { return state().documents.size(); }
+size_t KvApDocManager::documentCount() const { return openDocuments().documents.size(); }
 
-bool KvApDocManager::isApplicationContext() const { return state().commandDepth == 0; }
+bool KvApDocManager::isApplicationContext() const { return openDocuments().commandDepth == 0; }
 
 Drxl::ErrorStatus KvApDocManager::lockDocument(KvApDocument* doc, KvAp::DocLockMode mode, const wchar_t* globalCmd,
                                                const wchar_t* localCmd, bool) {
     if (!doc) return Drxl::eNoDocument;
-    State& s = state();
+    DocumentsState& s = openDocuments();
     KvAp::DocLockMode previous = doc->lockMode();
     const wchar_t* cmd = globalCmd ? globalCmd : L"";
-    for (auto* r : state().docReactors.snapshot()) r->documentLockModeWillChange(doc, previous, mode, mode, cmd);
+    for (auto* r : openDocuments().reactors.snapshot()) r->documentLockModeWillChange(doc, previous, mode, mode, cmd);
     doc->setLockModeInternal(mode);
     s.vetoed = false;
-    for (auto* r : state().docReactors.snapshot()) r->documentLockModeChanged(doc, previous, mode, mode, cmd);
+    for (auto* r : openDocuments().reactors.snapshot()) r->documentLockModeChanged(doc, previous, mode, mode, cmd);
     if (s.vetoed) {
         s.vetoed = false;
         doc->setLockModeInternal(previous);
-        for (auto* r : state().docReactors.snapshot()) r->documentLockModeChangeVetoed(doc, cmd);
+        for (auto* r : openDocuments().reactors.snapshot()) r->documentLockModeChangeVetoed(doc, cmd);
         return Drxl::eLockViolation;
     }
     record(L"lockDocument " + KvString(cmd));
@@ -85,34 +89,34 @@ Drxl::ErrorStatus KvApDocManager::unlockDocument(KvApDocument* doc) {
     if (!doc) return Drxl::eNoDocument;
     KvAp::DocLockMode previous = doc->lockMode();
     doc->setLockModeInternal(KvAp::kNotLocked);
-    for (auto* r : state().docReactors.snapshot())
+    for (auto* r : openDocuments().reactors.snapshot())
         r->documentLockModeChanged(doc, previous, KvAp::kNotLocked, KvAp::kNotLocked, L"");
-    state().vetoed = false;
+    openDocuments().vetoed = false;
     return Drxl::eOk;
 }
 
 Drxl::ErrorStatus KvApDocManager::activateDocument(KvApDocument* doc) {
-    State& s = state();
+    DocumentsState& s = openDocuments();
     if (!doc || document(doc->database()) != doc) return Drxl::eNoDocument;
     if (s.current == doc) return Drxl::eOk;
     if (s.current)
-        for (auto* r : state().docReactors.snapshot()) r->documentToBeDeactivated(s.current);
-    for (auto* r : state().docReactors.snapshot()) r->documentToBeActivated(doc);
+        for (auto* r : openDocuments().reactors.snapshot()) r->documentToBeDeactivated(s.current);
+    for (auto* r : openDocuments().reactors.snapshot()) r->documentToBeActivated(doc);
     s.current = doc;
-    for (auto* r : state().docReactors.snapshot()) r->documentBecameCurrent(doc);
-    for (auto* r : state().docReactors.snapshot()) r->documentActivated(doc);
+    for (auto* r : openDocuments().reactors.snapshot()) r->documentBecameCurrent(doc);
+    for (auto* r : openDocuments().reactors.snapshot()) r->documentActivated(doc);
     return Drxl::eOk;
 }
 
 void KvApDocManager::addReactor(KvApDocManagerReactor* reactor) {
-    if (state().docReactors.add(reactor)) record(L"addReactor DocManager");
+    if (openDocuments().reactors.add(reactor)) record(L"addReactor DocManager");
 }
 
 void KvApDocManager::removeReactor(KvApDocManagerReactor* reactor) {
-    if (state().docReactors.remove(reactor)) record(L"removeReactor DocManager");
+    if (openDocuments().reactors.remove(reactor)) record(L"removeReactor DocManager");
 }
 
-KvArray<KvApDocManagerReactor*> KvApDocManager::reactors() const { return state().docReactors.snapshot(); }
+KvArray<KvApDocManagerReactor*> KvApDocManager::reactors() const { return openDocuments().reactors.snapshot(); }
 
 KvAxDocLock::KvAxDocLock(KvDbDatabase* db, DocLockType) {
     m_doc = kvDocManagerPtr()->document(db);
@@ -132,11 +136,11 @@ KvAxDocLock::~KvAxDocLock() {
 }
 
 void draxel_host::closeDocument(KvApDocument* doc) {
-    State& s = state();
+    DocumentsState& s = openDocuments();
     auto it = std::find_if(s.documents.begin(), s.documents.end(), [&](auto& d) { return d.get() == doc; });
     if (it == s.documents.end()) return;
-    for (auto* r : state().docReactors.snapshot()) r->documentToBeDestroyed(doc);
-    draxelDestroyDocumentViewports(doc);
+    for (auto* r : openDocuments().reactors.snapshot()) r->documentToBeDestroyed(doc);
+    if (g_documentClosing) g_documentClosing(doc);
     KvString name = doc->fileName();
     std::unique_ptr<KvApDocument> owned = std::move(*it);
     s.documents.erase(it);
@@ -145,5 +149,5 @@ void draxel_host::closeDocument(KvApDocument* doc) {
         if (!s.documents.empty()) kvDocManagerPtr()->activateDocument(s.documents.back().get());
     }
     owned.reset();
-    for (auto* r : state().docReactors.snapshot()) r->documentDestroyed(name.c_str());
+    for (auto* r : openDocuments().reactors.snapshot()) r->documentDestroyed(name.c_str());
 }

@@ -1,4 +1,4 @@
-#include "host_state.h"
+#include "runtime_state.h"
 
 #include "platform/utf8.h"
 
@@ -36,17 +36,6 @@ void writeTranscript(const KvString& text) {
         sink = s.transcriptSink;
     }
     if (sink) sink(text);
-}
-
-std::optional<KvString> nextAnswer() {
-    State& s = state();
-    if (!s.answers.empty()) {
-        KvString a = s.answers.front();
-        s.answers.pop_front();
-        return a;
-    }
-    if (s.answerSource) return s.answerSource();
-    return std::nullopt;
 }
 
 KvString lower(const KvString& s) {

@@ -1,6 +1,4 @@
-// Application services and the host's class list.
-
-#include <csignal>
+// Every class the host itself defines, known to every fresh host.
 
 #include "draxel/context_menus.h"
 #include "draxel/documents.h"
@@ -14,16 +12,9 @@
 #include "draxel/layout.h"
 #include "draxel/sortents.h"
 #include "draxel/symbol_tables.h"
-#include "host_state.h"
+#include "application_internal.h"
 
 using namespace draxel_host;
-
-KvString kvHostProductRegistryKey() { return L"Software\\Draxel\\R1.0"; }
-
-KvWindowHandle kdsw_drxlMainWnd() {
-    static int mainWindow;
-    return &mainWindow;
-}
 
 std::vector<KvRxClass*> draxel_host::hostClasses() {
     return {KvRxObject::desc(),     KvRxDynamicLinker::desc(), KvDbObject::desc(),
