@@ -11,6 +11,7 @@
 #include "draxel/symbol_tables.h"
 #include "draxel_testing/selection_prompt.h"
 #include "command_line.h"
+#include "platform/letter_case.h"
 #include "runtime_state.h"
 
 using namespace draxel_host;
@@ -32,7 +33,6 @@ KvString dxfNameOf(const KvDbObject* object) {
 }
 
 bool namedIn(const KvString& list, const KvString& name) {
-    const KvString wanted = lower(name);
     size_t begin = 0;
     while (begin <= list.size()) {
         size_t end = list.find(L',', begin);
@@ -40,7 +40,7 @@ bool namedIn(const KvString& list, const KvString& name) {
         KvString part = list.substr(begin, end - begin);
         part.erase(0, part.find_first_not_of(L' '));
         part.erase(part.find_last_not_of(L' ') + 1);
-        if (!part.empty() && lower(part) == wanted) return true;
+        if (!part.empty() && platform::sameTextNoCase(part, name)) return true;
         begin = end + 1;
     }
     return false;

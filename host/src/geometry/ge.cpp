@@ -2,6 +2,8 @@
 
 #include "draxel/ge.h"
 
+#include "affine.h"
+
 KvGeTol gTol;
 
 const KvGeVector3d KvGeVector3d::kXAxis(1, 0, 0);
@@ -51,14 +53,7 @@ KvGeMatrix3d KvGeMatrix3d::worldToPlane(const KvGeVector3d& normal) {
     const KvGeVector3d z = normal.length() > 0 ? normal.normal() : KvGeVector3d::kZAxis;
     const KvGeVector3d x = z.perpVector();
     const KvGeVector3d y = z.crossProduct(x).normal();
-    KvGeMatrix3d m;
-    const KvGeVector3d rows[3] = {x, y, z};
-    for (int i = 0; i < 3; ++i) {
-        m.m[i][0] = rows[i].x;
-        m.m[i][1] = rows[i].y;
-        m.m[i][2] = rows[i].z;
-    }
-    return m;
+    return draxel_host::matrixOfRows(x, y, z);
 }
 
 KvGeMatrix3d KvGeMatrix3d::operator*(const KvGeMatrix3d& o) const {

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "draxel/gs.h"
+#include "affine.h"
 #include "graphics_state.h"
 #include "runtime_state.h"
 
@@ -107,14 +108,9 @@ double KvGsView::lensLength() const {
 KvGeMatrix3d KvGsView::viewingMatrix() const {
     KvGeVector3d x, y, z;
     eyeAxes(*this, x, y, z);
-    KvGeMatrix3d m;
+    KvGeMatrix3d m = draxel_host::matrixOfRows(x, y, z);
     const KvGeVector3d rows[3] = {x, y, z};
-    for (int i = 0; i < 3; ++i) {
-        m.m[i][0] = rows[i].x;
-        m.m[i][1] = rows[i].y;
-        m.m[i][2] = rows[i].z;
-        m.m[i][3] = -rows[i].dotProduct(m_target.asVector());
-    }
+    for (int i = 0; i < 3; ++i) m.m[i][3] = -rows[i].dotProduct(m_target.asVector());
     return m;
 }
 

@@ -3,6 +3,7 @@
 // the renderer. Device pixels count x to the right and y downward from the viewport's top-left
 // corner.
 
+#include "affine.h"
 #include "draxel/ge.h"
 #include "draxel/viewport.h"
 
@@ -11,9 +12,6 @@ namespace draxel_host {
 // The direction's base axes: for a view from above or below, world X and then the screen's y
 // as direction x X; otherwise x along Z x direction.
 void viewBaseAxes(const KvGeVector3d& direction, KvGeVector3d& bx, KvGeVector3d& by);
-
-// Inverse of an affine matrix; false (identity) when it is singular.
-bool invertAffine(const KvGeMatrix3d& m, KvGeMatrix3d& inverse);
 
 // A perspective camera looks at the view-plane point of the centre (the target moved by the
 // centre), so that the camera's position, target and field describe the view wholly.

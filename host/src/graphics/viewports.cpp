@@ -12,6 +12,7 @@
 #include "draxel/vp_ui_element.h"
 #include "documents_internal.h"
 #include "graphics_state.h"
+#include "platform/letter_case.h"
 #include "runtime_state.h"
 #include "sysvars_internal.h"
 #include "undo_internal.h"
@@ -540,9 +541,9 @@ KvDbObjectId KvDbLayoutManager::getActiveLayoutBTRId() const {
 KvDbObjectId KvDbLayoutManager::findLayoutNamed(const KvString& name) const {
     DrawingViewports* d = workingDrawing();
     if (!d) return KvDbObjectId();
-    if (lower(name) == L"model") return d->modelLayoutId;
+    if (platform::sameTextNoCase(name, L"model")) return d->modelLayoutId;
     for (auto& l : d->layouts)
-        if (lower(l.name) == lower(name)) return l.layoutId;
+        if (platform::sameTextNoCase(l.name, name)) return l.layoutId;
     return KvDbObjectId();
 }
 
@@ -558,9 +559,9 @@ KvArray<KvString> KvDbLayoutManager::layoutNames() const {
 Drxl::ErrorStatus KvDbLayoutManager::setCurrentLayout(const KvString& name) {
     DrawingViewports* d = workingDrawing();
     if (!d) return Drxl::eNoDocument;
-    if (lower(name) == L"model") return showSpace(d, true, 0) ? Drxl::eOk : Drxl::eKeyNotFound;
+    if (platform::sameTextNoCase(name, L"model")) return showSpace(d, true, 0) ? Drxl::eOk : Drxl::eKeyNotFound;
     for (size_t i = 0; i < d->layouts.size(); ++i)
-        if (lower(d->layouts[i].name) == lower(name)) return showSpace(d, false, i) ? Drxl::eOk : Drxl::eKeyNotFound;
+        if (platform::sameTextNoCase(d->layouts[i].name, name)) return showSpace(d, false, i) ? Drxl::eOk : Drxl::eKeyNotFound;
     return Drxl::eKeyNotFound;
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/letter_case.h"
 #include "runtime_state.h"
 #include "platform/dynlib.h"
 
@@ -80,9 +81,8 @@ std::map<std::string, std::string> readSignatures(void* handle) {
 }
 
 LoadedModule* findModule(const KvString& fileName) {
-    KvString key = lower(fileName);
     for (auto& m : state().modules)
-        if (lower(m->fileName) == key) return m.get();
+        if (platform::sameTextNoCase(m->fileName, fileName)) return m.get();
     return nullptr;
 }
 

@@ -20,4 +20,13 @@ int pump() {
     return ran;
 }
 
+bool pumpUntil(const std::function<bool()>& done, std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        waitForPostedTasks(20);
+        pump();
+    }
+}
+
 }  // namespace draxel_testing
