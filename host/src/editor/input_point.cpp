@@ -87,7 +87,7 @@ bool moveCursor(int viewportNumber, double x, double y, CursorResult* result) {
     if (!vp || !(x >= 0 && x <= vp->pixelWidth() && y >= 0 && y <= vp->pixelHeight())) return false;
     // What the monitors compare the cursor with (hit boxes of transients) is what the screen
     // shows, so the viewport is drawn as the screen would be.
-    Picture screen;
+    draxel_host::Picture screen;
     draxel_host::renderViewportPicture(vp, screen);
 
     KvHostGlobals* globals = kvAppServicesGlobals();

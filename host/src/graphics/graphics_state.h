@@ -14,13 +14,25 @@
 #include "draxel/gs.h"
 #include "draxel/layout.h"
 #include "draxel/viewport.h"
-#include "draxel_testing/graphics.h"
 #include "reactor_list.h"
 #include "view_math.h"
 
 namespace draxel_host {
 
 enum class ViewportKind { kModelTile, kPaper, kLayoutEntity };
+
+// A viewport's graphics view: none, one of the 2-D kernel (no tag) or one of the 3-D drawing
+// kernel (tag "3D Drawing").
+enum class GraphicsKind { kNone, k2D, k3DDrawing };
+
+// A transient whose drawable was destroyed while a viewport still held it (mode -1: a
+// user-interface element).
+struct StaleTransient {
+    std::string className;
+    int viewportNumber = 0;
+    int mode = 0;
+    int subMode = 0;
+};
 
 struct TransientEntry {
     KvGiDrawable* drawable = nullptr;
@@ -53,7 +65,7 @@ struct KvViewport::Impl {
     KvViewData view;
     int16_t geoMapMode = 0;
     bool on = true;
-    draxel_testing::GraphicsKind graphicsKind = draxel_testing::GraphicsKind::k3DDrawing;
+    draxel_host::GraphicsKind graphicsKind = draxel_host::GraphicsKind::k3DDrawing;
     std::unique_ptr<KvGsView> gsView;
     KvGsViewTagCache tagCache;
     KvVpUiElementList uiElements;
@@ -117,7 +129,7 @@ struct GraphicsState {
     ReactorList<KvDbLayoutManagerReactor*> layoutReactors;
     int displayUpdates = 0;
     bool transientManagerAvailable = true;
-    std::vector<draxel_testing::StaleTransient> stale;
+    std::vector<draxel_host::StaleTransient> stale;
     uint64_t nextSequence = 1;
     int16_t tilemodeWithoutDrawing = 1;
 };
@@ -137,6 +149,9 @@ void fireViewportChanged(KvViewport* viewport, int changes);
 void fireViewportCreated(KvViewport* viewport);
 void fireViewportToBeDestroyed(KvViewport* viewport);
 void fireViewportInvalidated(KvViewport* viewport);
+
+// Graphics kernels, devices and views alive now.
+void graphicsObjectCounts(int& kernels, int& devices, int& views);
 
 // The view a graphics view shows, in the viewport's terms, and back.
 void viewToGraphicsView(const KvViewData& view, int widthPx, int heightPx, KvGsView& gsView);

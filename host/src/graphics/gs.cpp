@@ -328,10 +328,8 @@ void draxelUnloadViewTools() {
     if (KvRxObject* s = kvrxServiceDictionary()->remove(L"KvCoreVmTools")) delete s;
 }
 
-namespace draxel_testing {
-void graphicsObjectCounts(int& kernelCount, int& deviceCount, int& viewCount) {
+void draxel_host::graphicsObjectCounts(int& kernelCount, int& deviceCount, int& viewCount) {
     kernelCount = counts().kernels;
     deviceCount = counts().devices;
     viewCount = counts().views;
 }
-}  // namespace draxel_testing

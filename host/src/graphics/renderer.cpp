@@ -1040,9 +1040,10 @@ void renderViewportOnto(cairo_t* cr, KvViewport* vp) {
     cairo_restore(cr);
 }
 
-namespace {
+KvCmEntityColor modelBackground() { return kModelBackground; }
+KvCmEntityColor paperBackground() { return kPaperBackground; }
 
-bool pictureOf(cairo_surface_t* s, draxel_testing::Picture& picture) {
+bool pictureOf(cairo_surface_t* s, Picture& picture) {
     cairo_surface_flush(s);
     int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
     int stride = cairo_image_surface_get_stride(s);
@@ -1069,6 +1070,8 @@ bool pictureOf(cairo_surface_t* s, draxel_testing::Picture& picture) {
     return true;
 }
 
+namespace {
+
 struct Canvas {
     Canvas(int w, int h) {
         surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
@@ -1085,7 +1088,7 @@ struct Canvas {
 
 }  // namespace
 
-bool renderViewportPicture(KvViewport* vp, draxel_testing::Picture& picture) {
+bool renderViewportPicture(KvViewport* vp, Picture& picture) {
     if (!vp) return false;
     Canvas c(vp->pixelWidth(), vp->pixelHeight());
     if (!c.ok()) return false;
@@ -1093,7 +1096,7 @@ bool renderViewportPicture(KvViewport* vp, draxel_testing::Picture& picture) {
     return pictureOf(c.surface, picture);
 }
 
-bool renderWindowPicture(draxel_testing::Picture& picture) {
+bool renderWindowPicture(Picture& picture) {
     DrawingViewports* d = workingDrawing();
     if (!d) return false;
     GraphicsState& g = graphics();
@@ -1122,7 +1125,7 @@ bool renderWindowPicture(draxel_testing::Picture& picture) {
 }
 
 bool renderTopViewPicture(const std::vector<KvGiDrawable*>& drawables, const KvGePoint3d& minPoint,
-                          const KvGePoint3d& maxPoint, int width, int height, draxel_testing::Picture& picture) {
+                          const KvGePoint3d& maxPoint, int width, int height, Picture& picture) {
     if (width <= 0 || height <= 0) return false;
     Canvas c(width, height);
     if (!c.ok()) return false;
@@ -1154,56 +1157,3 @@ KvGiSubEntityTraits::~KvGiSubEntityTraits() = default;
 KvGiGeometry::~KvGiGeometry() = default;
 KvGiViewport::~KvGiViewport() = default;
 KvGiCommonDraw::~KvGiCommonDraw() = default;
-
-namespace draxel_testing {
-
-KvCmEntityColor modelBackground() { return draxel_host::kModelBackground; }
-KvCmEntityColor paperBackground() { return draxel_host::kPaperBackground; }
-
-bool renderViewport(int number, Picture& picture) {
-    return draxel_host::renderViewportPicture(kvedViewportOfNumber(number), picture);
-}
-
-bool renderWindow(Picture& picture) { return draxel_host::renderWindowPicture(picture); }
-
-bool renderTopView(const std::vector<KvGiDrawable*>& drawables, const KvGePoint3d& minPoint, const KvGePoint3d& maxPoint,
-                   int width, int height, Picture& picture) {
-    return draxel_host::renderTopViewPicture(drawables, minPoint, maxPoint, width, height, picture);
-}
-
-bool writePng(const Picture& picture, const std::string& path, std::string* error) {
-    if (picture.width <= 0 || picture.height <= 0) {
-        if (error) *error = "empty picture";
-        return false;
-    }
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, picture.width, picture.height);
-    cairo_surface_flush(s);
-    unsigned char* data = cairo_image_surface_get_data(s);
-    int stride = cairo_image_surface_get_stride(s);
-    for (int y = 0; y < picture.height; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(data + size_t(y) * stride);
-        for (int x = 0; x < picture.width; ++x) {
-            const KvGiPixelBGRA32& p = picture.at(x, y);
-            uint32_t a = p.a;
-            auto mul = [a](uint32_t c) { return (c * a + 127) / 255; };
-            row[x] = (a << 24) | (mul(p.r) << 16) | (mul(p.g) << 8) | mul(p.b);
-        }
-    }
-    cairo_surface_mark_dirty(s);
-    cairo_status_t status = cairo_surface_write_to_png(s, path.c_str());
-    cairo_surface_destroy(s);
-    if (status != CAIRO_STATUS_SUCCESS) {
-        if (error) *error = cairo_status_to_string(status);
-        return false;
-    }
-    return true;
-}
-
-bool readPng(const std::string& path, Picture& picture) {
-    cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
-    bool ok = cairo_surface_status(s) == CAIRO_STATUS_SUCCESS && draxel_host::pictureOf(s, picture);
-    cairo_surface_destroy(s);
-    return ok;
-}
-
-}  // namespace draxel_testing

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "draxel/gi_draw.h"
-#include "draxel_testing/graphics.h"
+#include "picture.h"
 #include "view_math.h"
 
 class KvViewport;
@@ -44,9 +44,14 @@ private:
 // The whole viewport (background, transients under the entities, the entities, the other
 // transients and the user-interface elements) onto a context at the viewport's origin.
 void renderViewportOnto(cairo_t* cr, KvViewport* viewport);
-bool renderViewportPicture(KvViewport* viewport, draxel_testing::Picture& picture);
-bool renderWindowPicture(draxel_testing::Picture& picture);
+// The background model-space viewports are filled with, and paper space's sheet.
+KvCmEntityColor modelBackground();
+KvCmEntityColor paperBackground();
+// The pixels of a Cairo image surface.
+bool pictureOf(cairo_surface_t* surface, Picture& picture);
+bool renderViewportPicture(KvViewport* viewport, Picture& picture);
+bool renderWindowPicture(Picture& picture);
 bool renderTopViewPicture(const std::vector<KvGiDrawable*>& drawables, const KvGePoint3d& minPoint,
-                          const KvGePoint3d& maxPoint, int width, int height, draxel_testing::Picture& picture);
+                          const KvGePoint3d& maxPoint, int width, int height, Picture& picture);
 
 }  // namespace draxel_host

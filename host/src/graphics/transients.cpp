@@ -185,30 +185,3 @@ void draxelResetTransients() {
     g.transientManagerAvailable = true;
     g.nextSequence = 1;
 }
-
-namespace draxel_testing {
-
-std::vector<TransientRecord> transients(int viewportNumber) {
-    std::vector<TransientRecord> out;
-    KvViewport* vp = kvedViewportOfNumber(viewportNumber);
-    if (!vp) return out;
-    std::vector<TransientEntry> list = vp->impl().transients;
-    std::stable_sort(list.begin(), list.end(), [](const TransientEntry& a, const TransientEntry& b) {
-        if (a.mode != b.mode) return a.mode < b.mode;
-        return a.subMode < b.subMode;
-    });
-    for (const TransientEntry& e : list) out.push_back({e.drawable, e.className, e.mode, e.subMode, e.updates});
-    return out;
-}
-
-void setTransientManagerAvailable(bool available) { graphics().transientManagerAvailable = available; }
-
-std::vector<StaleTransient> staleTransients() { return graphics().stale; }
-
-std::vector<StaleTransient> takeStaleTransients() {
-    std::vector<StaleTransient> out;
-    out.swap(graphics().stale);
-    return out;
-}
-
-}  // namespace draxel_testing

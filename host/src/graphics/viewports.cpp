@@ -12,6 +12,7 @@
 #include "draxel/vp_ui_element.h"
 #include "documents_internal.h"
 #include "graphics_state.h"
+#include "viewport_changes.h"
 #include "platform/letter_case.h"
 #include "runtime_state.h"
 #include "sysvars_internal.h"
@@ -52,8 +53,8 @@ std::unique_ptr<KvViewport> newViewport(DrawingViewports* drawing, ViewportKind 
     impl->kind = kind;
     impl->share = share;
     impl->view = view;
-    impl->graphicsKind = kind == ViewportKind::kPaper ? draxel_testing::GraphicsKind::k2D
-                                                       : draxel_testing::GraphicsKind::k3DDrawing;
+    impl->graphicsKind = kind == ViewportKind::kPaper ? GraphicsKind::k2D
+                                                       : GraphicsKind::k3DDrawing;
     auto vp = std::make_unique<KvViewport>(impl);
     impl->self = vp.get();
     impl->makeGraphicsView();
@@ -339,9 +340,9 @@ ViewProjection KvViewport::Impl::projection() const { return ViewProjection::of(
 
 void KvViewport::Impl::makeGraphicsView() {
     gsView.reset();
-    if (graphicsKind == draxel_testing::GraphicsKind::kNone) return;
+    if (graphicsKind == GraphicsKind::kNone) return;
     gsView = std::make_unique<KvGsView>();
-    if (graphicsKind == draxel_testing::GraphicsKind::k3DDrawing) gsView->addTag(KvUniqueString::Intern(L"3D Drawing"));
+    if (graphicsKind == GraphicsKind::k3DDrawing) gsView->addTag(KvUniqueString::Intern(L"3D Drawing"));
     syncGraphicsView();
 }
 
@@ -691,9 +692,9 @@ void draxelBindViewportVariables() {
     }
 }
 
-// ---------------------------------------------------------------- testing
+// ---------------------------------------------------------------- the user's viewport changes
 
-namespace draxel_testing {
+namespace draxel_host {
 
 namespace {
 
@@ -724,19 +725,12 @@ void setDrawingWindowSize(int width, int height) {
         for (KvViewport* vp : d->shown()) fireViewportChanged(vp, kViewportRectChanged);
 }
 
-void drawingWindowSize(int& width, int& height) {
-    width = graphics().windowWidth;
-    height = graphics().windowHeight;
-}
-
 std::vector<int> viewportNumbers() {
     std::vector<int> out;
     if (DrawingViewports* d = workingDrawing())
         for (KvViewport* vp : d->shown()) out.push_back(vp->number());
     return out;
 }
-
-KvViewport* viewport(int number) { return shownViewport(number); }
 
 int splitViewport(int number, bool vertical) {
     DrawingViewports* d = workingDrawing();
@@ -794,8 +788,6 @@ bool joinModelViewports() {
     return true;
 }
 
-bool activateViewport(int number) { return setSysVarForced(L"CVPORT", KvResBuf::ofShort(static_cast<int16_t>(number))) == RTNORM; }
-
 int addLayoutViewport(int left, int top, int right, int bottom) {
     DrawingViewports* d = workingDrawing();
     GraphicsState& g = graphics();
@@ -828,10 +820,6 @@ bool setViewportOn(int number, bool on) {
     vp->impl().on = on;
     fireViewportChanged(vp, kViewportVisibilityChanged);
     return true;
-}
-
-bool switchLayout(const KvString& name) {
-    return KvDbLayoutManager::get()->setCurrentLayout(name) == Drxl::eOk;
 }
 
 bool invalidateViewport(int number) {
@@ -897,9 +885,7 @@ bool setGraphicsKind(int number, GraphicsKind kind) {
     return true;
 }
 
-int displayUpdates() { return graphics().displayUpdates; }
-
-}  // namespace draxel_testing
+}  // namespace draxel_host
 
 void draxelResetViewports() {
     GraphicsState& g = graphics();
