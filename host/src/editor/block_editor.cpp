@@ -5,8 +5,7 @@
 #include <vector>
 
 #include "draxel/sysvars.h"
-#include "draxel_testing/block_editor.h"
-#include "draxel_testing/host_testing.h"
+#include "block_editor_internal.h"
 #include "runtime_state.h"
 #include "reactor_list.h"
 #include "sysvars_internal.h"
@@ -67,7 +66,9 @@ void draxelUnloadBlockEditor() {
 
 void draxelResetBlockEditor() { blockEditor() = BlockEditor(); }
 
-namespace draxel_testing {
+// ---- the user's moves in and out of the block editor
+
+namespace draxel_host {
 
 bool enterBlockEditor() {
     return step(Editor::kClosed, Editor::kClosed, Editor::kOpen, &KvAeEditReactor::blockEditorEntered,
@@ -95,4 +96,4 @@ bool exitBlockEditor() {
 
 size_t blockEditorReactorCount() { return blockEditor().reactors.size(); }
 
-}  // namespace draxel_testing
+}  // namespace draxel_host

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "draxel/editor.h"
-#include "draxel_testing/prompts.h"
 #include "command_line.h"
 #include "command_run.h"
 #include "documents_internal.h"
@@ -290,7 +289,7 @@ bool kvedRunCommand(const KvString& typed) {
     CommandRun run;
     if (!beginCommandRun(cmd->globalName(), flags, run)) return false;
     cmd->functionAddr()();
-    endCommandRun(run, draxel_testing::CommandEnd::kEnded);
+    endCommandRun(run, CommandEnd::kEnded);
     return true;
 }
 
@@ -314,7 +313,7 @@ bool draxel_host::beginCommandRun(const KvString& global, int32_t flags, Command
     return true;
 }
 
-void draxel_host::endCommandRun(const CommandRun& run, draxel_testing::CommandEnd how) {
+void draxel_host::endCommandRun(const CommandRun& run, CommandEnd how) {
     if (run.undoDb) endUndoGroup(run.undoDb);
     if (--openDocuments().commandDepth == 0) setCommandActiveBit(kCmdActiveCommand, false);
     popRunningCommand(run.doc);
@@ -325,9 +324,9 @@ void draxel_host::endCommandRun(const CommandRun& run, draxel_testing::CommandEn
     const wchar_t* name = run.global.c_str();
     for (KvEditorReactor* r : editorReactors().snapshot()) {
         switch (how) {
-            case draxel_testing::CommandEnd::kEnded: r->commandEnded(name); break;
-            case draxel_testing::CommandEnd::kCancelled: r->commandCancelled(name); break;
-            case draxel_testing::CommandEnd::kFailed: r->commandFailed(name); break;
+            case CommandEnd::kEnded: r->commandEnded(name); break;
+            case CommandEnd::kCancelled: r->commandCancelled(name); break;
+            case CommandEnd::kFailed: r->commandFailed(name); break;
         }
     }
 }
@@ -371,8 +370,8 @@ struct PromptKeywords {
     int flags = 0;
 };
 
-std::vector<draxel_testing::PromptRecord>& promptLog() {
-    static std::vector<draxel_testing::PromptRecord> log;
+std::vector<PromptRecord>& promptLog() {
+    static std::vector<PromptRecord> log;
     return log;
 }
 
@@ -628,7 +627,5 @@ int kvedGetAngle(const KvGePoint3d* basePoint, const wchar_t* prompt, double def
     return askAngle({L"angle", shown.c_str(), basePoint, defaultRadians, [&](double d) { radians = d; }}, radians);
 }
 
-namespace draxel_testing {
-std::vector<PromptRecord> promptsAsked() { return promptLog(); }
-void clearPromptsAsked() { promptLog().clear(); }
-}  // namespace draxel_testing
+std::vector<PromptRecord> draxel_host::promptsAsked() { return promptLog(); }
+void draxel_host::clearPromptsAsked() { promptLog().clear(); }

@@ -1,12 +1,11 @@
 // The host's own commands ("UNDO", "REDO", "PLOT"), the plot preview and live preview states,
-// and commands begun and ended by tests.
+// and long commands and modeless operations begun and ended.
 
 #include <algorithm>
 #include <vector>
 
 #include "command_run.h"
 #include "draxel/editor.h"
-#include "draxel_testing/commands.h"
 #include "runtime_state.h"
 #include "undo_internal.h"
 #include "platform/letter_case.h"
@@ -70,12 +69,12 @@ void draxelResetCommandState() {
     while (!begun.empty()) {
         CommandRun run = begun.back();
         begun.pop_back();
-        endCommandRun(run, draxel_testing::CommandEnd::kCancelled);
+        endCommandRun(run, CommandEnd::kCancelled);
     }
     commandState() = CommandState();
 }
 
-namespace draxel_testing {
+namespace draxel_host {
 
 bool beginCommand(const KvString& globalName) {
     CommandRun run;
@@ -105,4 +104,4 @@ void endModelessOperation(const KvString& context) {
 
 void setLivePreviewStarted(bool started) { commandState().livePreview = started; }
 
-}  // namespace draxel_testing
+}  // namespace draxel_host

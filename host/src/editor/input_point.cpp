@@ -8,8 +8,7 @@
 
 #include "documents_internal.h"
 #include "draxel/viewport.h"
-#include "draxel_testing/cursor.h"
-#include "draxel_testing/graphics.h"
+#include "cursor_internal.h"
 #include "renderer.h"
 
 void draxelResetToolTipService();
@@ -17,9 +16,9 @@ void draxelResetToolTipService();
 namespace {
 
 struct CursorState {
-    std::vector<draxel_testing::ToolTipRecord> shown;
+    std::vector<draxel_host::ToolTipRecord> shown;
     KvString current;
-    std::function<void(const draxel_testing::ToolTipRecord&)> hook;
+    std::function<void(const draxel_host::ToolTipRecord&)> hook;
 };
 
 CursorState& cursorState() {
@@ -80,15 +79,15 @@ void draxelResetCursor() {
     draxelResetToolTipService();
 }
 
-namespace draxel_testing {
+namespace draxel_host {
 
 bool moveCursor(int viewportNumber, double x, double y, CursorResult* result) {
     KvViewport* vp = kvedViewportOfNumber(viewportNumber);
     if (!vp || !(x >= 0 && x <= vp->pixelWidth() && y >= 0 && y <= vp->pixelHeight())) return false;
     // What the monitors compare the cursor with (hit boxes of transients) is what the screen
     // shows, so the viewport is drawn as the screen would be.
-    draxel_host::Picture screen;
-    draxel_host::renderViewportPicture(vp, screen);
+    Picture screen;
+    renderViewportPicture(vp, screen);
 
     KvHostGlobals* globals = kvAppServicesGlobals();
     KvGePoint3d world;
@@ -126,4 +125,4 @@ std::vector<ToolTipRecord> toolTipsShown() { return cursorState().shown; }
 KvString currentToolTip() { return cursorState().current; }
 void setToolTipShownHook(std::function<void(const ToolTipRecord&)> hook) { cursorState().hook = std::move(hook); }
 
-}  // namespace draxel_testing
+}  // namespace draxel_host

@@ -9,7 +9,7 @@
 #include "draxel/layout.h"
 #include "draxel/sysvars.h"
 #include "draxel/symbol_tables.h"
-#include "draxel_testing/selection_prompt.h"
+#include "selection_prompt_internal.h"
 #include "command_line.h"
 #include "platform/letter_case.h"
 #include "runtime_state.h"
@@ -18,8 +18,8 @@ using namespace draxel_host;
 
 namespace {
 
-std::vector<draxel_testing::SelectionPromptRecord>& records() {
-    static std::vector<draxel_testing::SelectionPromptRecord> r;
+std::vector<SelectionPromptRecord>& records() {
+    static std::vector<SelectionPromptRecord> r;
     return r;
 }
 
@@ -138,7 +138,7 @@ bool KvEdSelectionFilter::accepts(const KvDbObject* object) const {
 }
 
 KvEdSelectionResult KvEdPromptSelection::getSelection(const KvEdSelectionFilter* filter) const {
-    draxel_testing::SelectionPromptRecord rec;
+    SelectionPromptRecord rec;
     rec.text = m_message + L": ";
     if (filter) rec.filter = filter->entries();
     rec.rejectLocked = m_rejectLocked;
@@ -187,7 +187,7 @@ KvEdSelectionResult KvEdPromptSelection::getSelection(const KvEdSelectionFilter*
 
 void draxelResetSelectionPrompts() { records().clear(); }
 
-namespace draxel_testing {
+namespace draxel_host {
 
 std::vector<SelectionPromptRecord> selectionPrompts() { return records(); }
 
@@ -205,4 +205,4 @@ KvString selectionAnswer(const std::vector<KvDbObjectId>& ids) {
     return answer;
 }
 
-}  // namespace draxel_testing
+}  // namespace draxel_host
