@@ -8,7 +8,7 @@
 #include <deque>
 
 #include "draxel/editor.h"
-#include "draxel_testing/file_dialogs.h"
+#include "nav_dialog_internal.h"
 #include "runtime_state.h"
 #include "platform/utf8.h"
 
@@ -17,9 +17,9 @@ using namespace draxel_host;
 namespace {
 
 struct FileDialogState {
-    std::deque<draxel_testing::FileDialogAnswer> queued;
-    draxel_testing::FileDialogHandler handler;
-    std::vector<draxel_testing::FileDialogRecord> shown;
+    std::deque<FileDialogAnswer> queued;
+    FileDialogHandler handler;
+    std::vector<FileDialogRecord> shown;
     bool echo = false;
 };
 
@@ -45,7 +45,7 @@ CKvUiNavDialog::CKvUiNavDialog(KvUiNavDataArray& data, KvUiNavFilterArray& filte
 
 int CKvUiNavDialog::doModal() {
     FileDialogState& s = fileDialogState();
-    draxel_testing::FileDialogRecord shown;
+    FileDialogRecord shown;
     shown.caption = m_caption;
     shown.filters = m_filters;
     shown.dialogId = m_dialogId;
@@ -56,13 +56,13 @@ int CKvUiNavDialog::doModal() {
     shown.multiSelect = m_multiSelect;
     shown.okButtonMenu = m_okButtonMenu;
 
-    std::optional<draxel_testing::FileDialogAnswer> answer;
+    std::optional<FileDialogAnswer> answer;
     if (!s.queued.empty()) {
         answer = s.queued.front();
         s.queued.pop_front();
     } else if (s.handler) {
         // A copy: the handler may queue answers or replace itself.
-        draxel_testing::FileDialogHandler handler = s.handler;
+        FileDialogHandler handler = s.handler;
         answer = handler(shown);
     }
 
@@ -72,7 +72,7 @@ int CKvUiNavDialog::doModal() {
         if (index < 0) {
             index = 0;
             for (size_t i = 0; i < m_filters.size(); ++i) {
-                if (draxel_testing::fileDialogFilterMatches(m_filters[i], answer->path)) {
+                if (fileDialogFilterMatches(m_filters[i], answer->path)) {
                     index = static_cast<int>(i);
                     break;
                 }
@@ -101,7 +101,7 @@ int CKvUiNavDialog::doModal() {
     return shown.ok ? KvUiNav::kOk : KvUiNav::kCancel;
 }
 
-namespace draxel_testing {
+namespace draxel_host {
 
 void queueFileDialogAnswer(const FileDialogAnswer& answer) { fileDialogState().queued.push_back(answer); }
 void setFileDialogHandler(FileDialogHandler handler) { fileDialogState().handler = std::move(handler); }
@@ -125,4 +125,4 @@ bool fileDialogFilterMatches(const KvUiNavFilter& filter, const KvString& path) 
     return false;
 }
 
-}  // namespace draxel_testing
+}  // namespace draxel_host

@@ -12,12 +12,12 @@
 #include <utility>
 #include <vector>
 
-#include "draxel_testing/progress_testing.h"
+#include "progress_meter_internal.h"
 #include "runtime_state.h"
 
 namespace {
 
-using draxel_testing::ProgressMeterRecord;
+using draxel_host::ProgressMeterRecord;
 
 struct ProgressState {
     std::mutex lock;
@@ -146,7 +146,7 @@ KvDbHostApplicationServices* kvdbHostApplicationServices() {
     return &services;
 }
 
-namespace draxel_testing {
+namespace draxel_host {
 
 std::vector<ProgressMeterRecord> progressMeters() {
     ProgressState& s = progress();
@@ -174,4 +174,4 @@ void showProgressOnTerminal(int fd) {
     s.terminalFd = fd;
 }
 
-}  // namespace draxel_testing
+}  // namespace draxel_host

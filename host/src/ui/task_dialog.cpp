@@ -12,7 +12,7 @@
 
 #include "draxel/editor.h"
 #include "draxel/resource_format.h"
-#include "draxel_testing/task_dialogs.h"
+#include "task_dialog_internal.h"
 #include "runtime_state.h"
 #include "platform/dynlib.h"
 
@@ -49,9 +49,9 @@ struct TaskDialogState {
     std::map<KvString, DialogFile> files;
     // Dialogs a test removed from a file: loaded from nowhere, not even a resource library.
     std::set<std::pair<KvString, KvString>> removed;
-    std::map<KvString, std::deque<draxel_testing::TaskDialogAnswer>> queued;
+    std::map<KvString, std::deque<TaskDialogAnswer>> queued;
     int defaultAnswer = KvB::kCancel;
-    std::vector<draxel_testing::TaskDialogRecord> shown;
+    std::vector<TaskDialogRecord> shown;
     bool echo = false;
 };
 
@@ -131,7 +131,7 @@ int MvTaskDialog::showModal(KvWindowHandle parent) {
     const KvArray<KvString> links = hyperlinks();
     int answer = KvB::kCancel;
     while (true) {
-        draxel_testing::TaskDialogAnswer choice{s.defaultAnswer, {}};
+        TaskDialogAnswer choice{s.defaultAnswer, {}};
         auto q = s.queued.find(m_def.id);
         bool fromQueue = q != s.queued.end() && !q->second.empty();
         if (fromQueue) {
@@ -161,7 +161,7 @@ int MvTaskDialog::showModal(KvWindowHandle parent) {
     return answer;
 }
 
-namespace draxel_testing {
+namespace draxel_host {
 
 void queueTaskDialogAnswer(const KvString& id, const TaskDialogAnswer& answer) { dialogs().queued[id].push_back(answer); }
 void queueTaskDialogAnswer(const KvString& id, int button) { queueTaskDialogAnswer(id, TaskDialogAnswer{button, {}}); }
@@ -182,4 +182,4 @@ void removeTaskDialogDefinition(const KvString& file, const KvString& id) {
 
 void setTaskDialogEcho(bool on) { dialogs().echo = on; }
 
-}  // namespace draxel_testing
+}  // namespace draxel_host

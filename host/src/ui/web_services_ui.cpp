@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "draxel/rx.h"
-#include "draxel_testing/web_services.h"
+#include "web_services_internal.h"
 #include "runtime_state.h"
 #include "reactor_list.h"
 
@@ -97,7 +97,7 @@ bool LogIntoCloudService(KvWindowHandle owner) {
 
 void draxelResetWebServices() { signIn() = SignIn(); }
 
-namespace draxel_testing {
+namespace draxel_host {
 
 void setSignedIn(bool on) { signIn().signedIn = on; }
 bool signedIn() { return signIn().signedIn; }
@@ -111,4 +111,4 @@ std::vector<KvWindowHandle> cloudSignIns() { return signIn().cloudSignInOwners; 
 int loggedInQueries() { return signIn().loggedInQueries; }
 size_t signInObserverCount() { return signIn().observers.size(); }
 
-}  // namespace draxel_testing
+}  // namespace draxel_host
