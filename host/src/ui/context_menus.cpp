@@ -11,7 +11,7 @@
 #include "draxel/editor.h"
 #include "draxel/resources.h"
 #include "draxel/run_loop.h"
-#include "draxel_testing/context_menus.h"
+#include "context_menus_internal.h"
 #include "command_line.h"
 #include "runtime_state.h"
 
@@ -30,14 +30,14 @@ struct Attached {
 
 struct ShownMenu {
     KvEdUIContext* context = nullptr;
-    draxel_testing::ObjectMenuRecord record;
+    ObjectMenuRecord record;
     std::vector<bool> reachable;  // per item: it and every popup above it enabled
 };
 
 struct ContextMenus {
     std::vector<Attached> attached;  // in the order attached
     std::optional<ShownMenu> shown;
-    std::vector<draxel_testing::ObjectMenuRecord> history;
+    std::vector<ObjectMenuRecord> history;
 };
 
 ContextMenus& menus() {
@@ -136,7 +136,7 @@ Drxl::ErrorStatus kvedSendMenuStringToExecute(KvApDocument* doc, const wchar_t* 
 
 void draxelResetContextMenus() { menus() = ContextMenus(); }
 
-namespace draxel_testing {
+namespace draxel_host {
 
 std::optional<ObjectMenuRecord> showObjectContextMenu(KvDbObjectId object) {
     menus().shown.reset();
@@ -203,4 +203,4 @@ std::vector<KvDbObjectId> objectsWithContextMenu() {
 }
 size_t objectContextMenuCount() { return menus().attached.size(); }
 
-}  // namespace draxel_testing
+}  // namespace draxel_host

@@ -6,12 +6,12 @@
 #include <deque>
 #include <set>
 
-#include "draxel_testing/status_bar.h"
+#include "status_bar_internal.h"
 #include "runtime_state.h"
 
 using namespace draxel_host;
-using draxel_testing::BalloonRecord;
-using draxel_testing::ContextMenuRecord;
+using draxel_host::BalloonRecord;
+using draxel_host::ContextMenuRecord;
 
 namespace {
 
@@ -69,7 +69,7 @@ bool onStatusBar(const KvTrayItem* item) {
     return std::find(items.begin(), items.end(), item) != items.end();
 }
 
-void flatten(const KvMenu& menu, int level, std::vector<draxel_testing::MenuItemRecord>& out) {
+void flatten(const KvMenu& menu, int level, std::vector<draxel_host::MenuItemRecord>& out) {
     for (size_t i = 0; i < menu.itemCount(); ++i) {
         const KvMenu::Item& item = menu.item(i);
         out.push_back({item.id, item.text, item.checked, level});
@@ -186,7 +186,7 @@ void draxelResetStatusBar() {
     bar.closeFails = false;
 }
 
-namespace draxel_testing {
+namespace draxel_host {
 
 std::vector<TrayItemRecord> trayItems() {
     std::vector<TrayItemRecord> out;
@@ -231,4 +231,4 @@ std::vector<ContextMenuRecord> contextMenusShown() { return statusBar().menusSho
 
 std::vector<bool> statusBarInvalidations() { return statusBar().invalidations; }
 
-}  // namespace draxel_testing
+}  // namespace draxel_host
