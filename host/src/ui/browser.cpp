@@ -21,7 +21,8 @@
 
 #include "draxel/run_loop.h"
 #include "draxel/ui_window.h"
-#include "draxel_testing/browser_testing.h"
+#include "browser_internal.h"
+#include "draxel/host_app.h"
 #include "runtime_state.h"
 #include "main_thread_wait.h"
 #include "platform/browser_process.h"
@@ -173,7 +174,7 @@ struct Settings {
     std::optional<bool> headless;
     std::string program;
     bool available = true;
-    std::vector<draxel_testing::BrowserRecord> started;
+    std::vector<draxel_host::BrowserRecord> started;
     std::string lastError;
 };
 
@@ -798,7 +799,7 @@ void draxelResetBrowsers() {
     settings() = Settings();
 }
 
-namespace draxel_testing {
+namespace draxel_host {
 
 void setBrowserHeadless(std::optional<bool> headless) { settings().headless = headless; }
 void setBrowserProgram(const std::string& program) { settings().program = program; }
@@ -959,4 +960,4 @@ std::string pageUrl() {
     return core ? core->mainFrameUrl : std::string();
 }
 
-}  // namespace draxel_testing
+}  // namespace draxel_host

@@ -9,7 +9,6 @@
 #include <memory>
 #include <mutex>
 
-#include "draxel_testing/browser_testing.h"
 #include "runtime_state.h"
 #include "main_thread_wait.h"
 #include "ui_window_internal.h"
@@ -34,7 +33,7 @@ struct Windows {
     std::mutex queueLock;  // posting is allowed from any thread
     std::deque<MSG> queue;
     std::function<bool()> modalDriver;
-    std::vector<draxel_testing::HelpRecord> help;
+    std::vector<draxel_host::HelpRecord> help;
     KvString language = L"en-US";
 };
 
@@ -288,9 +287,9 @@ void draxelResetWindows() {
     ws.language = L"en-US";
 }
 
-namespace draxel_testing {
+namespace draxel_host {
 
-std::vector<WindowRecord> windows() {
+std::vector<WindowRecord> windowRecords() {
     std::vector<WindowRecord> out;
     for (HWND h : ::windows().order) {
         Window* w = find(h);
@@ -315,4 +314,4 @@ void closeVisibleWindows() {
 
 void setCurrentLanguage(const KvString& tag) { ::windows().language = tag; }
 
-}  // namespace draxel_testing
+}  // namespace draxel_host
