@@ -18,7 +18,7 @@
 #include "draxel_testing/graphics.h"
 #include "draxel_testing/host_testing.h"
 #include "draxel_testing/status_bar.h"
-#include "graphics/graphics_fixture.h"
+#include "support/graphics_fixture.h"
 #include "livemap/live_map_fixture.h"
 #include "livemap/map_manager.h"
 #include "support/module_resources.h"

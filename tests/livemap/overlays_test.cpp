@@ -9,7 +9,7 @@
 
 #include "draxel/gi_transient.h"
 #include "draxel/text.h"
-#include "graphics/graphics_fixture.h"
+#include "support/graphics_fixture.h"
 #include "livemap/attributions_image.h"
 #include "livemap/transparent_image.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "draxel/viewport.h"
-#include "graphics/graphics_fixture.h"
+#include "support/graphics_fixture.h"
 #include "livemap/map_manager.h"
 #include "livemap/sample_map_fixture.h"
 #include "tiles/pipeline/tile_download_manager.h"

@@ -8,7 +8,7 @@
 
 #include "draxel/gi_transient.h"
 #include "draxel/image_services.h"
-#include "graphics/graphics_fixture.h"
+#include "support/graphics_fixture.h"
 #include "live_map_fixture.h"
 #include "livemap/lod_computer.h"
 #include "livemap/tile_coverage.h"

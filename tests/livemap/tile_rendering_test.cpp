@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "draxel/gi_transient.h"
-#include "graphics/graphics_fixture.h"
+#include "support/graphics_fixture.h"
 #include "live_map_fixture.h"
 #include "livemap/tile_cache.h"
 #include "livemap/tile_system.h"

@@ -9,7 +9,7 @@
 #include "capture_fixture.h"
 #include "draxel/viewport.h"
 #include "draxel_testing/progress_testing.h"
-#include "graphics/graphics_fixture.h"
+#include "support/graphics_fixture.h"
 #include "livemap/sample_map_fixture.h"
 #include "mapimage/map_image_capture.h"
 

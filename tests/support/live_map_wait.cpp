@@ -1,7 +1,6 @@
 #include "support/live_map_wait.h"
 
 #include <chrono>
-#include <cstdint>
 #include <memory>
 
 #include "draxel/viewport.h"
@@ -21,39 +20,28 @@ bool everyTileArrived(int number) {
     return tiles.withImage == tiles.shown;
 }
 
-struct Waited {
-    int number = 0;
-    int32_t id = 0;
-    std::shared_ptr<bool> finished = std::make_shared<bool>(false);
-};
 
 }  // namespace
 
 bool waitForLiveMaps(const std::vector<int>& viewportNumbers, int limitMs) {
     draxel_testing::LiveMapQueries queries;
     if (!queries.find()) return false;
-    std::vector<Waited> maps;
-    for (int number : viewportNumbers) maps.push_back({number});
+    std::vector<std::unique_ptr<draxel_testing::LiveMapWatch>> maps;
+    for (int number : viewportNumbers) maps.push_back(std::make_unique<draxel_testing::LiveMapWatch>(queries, number));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    bool done = false;
-    for (;;) {
-        done = true;
-        for (Waited& map : maps) {
-            const KvViewport* viewport = draxel_testing::viewport(map.number);
-            if (viewport && map.id == 0) {
-                map.id = queries.registerDownloadCompletedReactor([finished = map.finished] { *finished = true; },
-                                                                  viewport);
+    return draxel_testing::pumpUntil(
+        [&] {
+            bool done = true;
+            for (size_t i = 0; i < maps.size(); ++i) {
+                draxel_testing::LiveMapWatch& map = *maps[i];
+                map.listen();
+                done = done && map.listening() && map.batchFinished() &&
+                       !queries.isLiveMapDownloadInProgress(draxel_testing::viewport(viewportNumbers[i])) &&
+                       everyTileArrived(viewportNumbers[i]);
             }
-            done = done && map.id != 0 && *map.finished && !queries.isLiveMapDownloadInProgress(viewport) &&
-                   everyTileArrived(map.number);
-        }
-        if (done || std::chrono::steady_clock::now() >= deadline) break;
-        draxel_testing::waitForPostedTasks(20);
-        draxel_testing::pump();
-    }
-    for (const Waited& map : maps)
-        if (map.id != 0) queries.removeDownloadCompletedReactor(map.id, draxel_testing::viewport(map.number));
-    return done;
+            return done;
+        },
+        deadline);
 }
 
 }  // namespace test_support

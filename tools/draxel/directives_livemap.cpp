@@ -1,8 +1,6 @@
 #include "directives_livemap.h"
 
 #include <chrono>
-#include <cstdint>
-#include <memory>
 #include <sstream>
 
 #include "draxel/editor.h"
@@ -54,30 +52,27 @@ bool liveMapWait(const std::wstring& args) {
         return false;
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    auto finished = std::make_shared<bool>(false);
-    int32_t id = 0;
+    draxel_testing::LiveMapWatch watch(queries, number);
     bool mapShown = false, downloading = false;
-    for (;;) {
-        const KvViewport* viewport = draxel_testing::viewport(number);
-        mapShown = viewport && queries.getLiveMapType(viewport) != kOff;
-        downloading = mapShown && queries.isLiveMapDownloadInProgress(viewport);
-        if (!mapShown) {
-            id = 0;
-            *finished = false;
-        } else if (id == 0) {
-            id = queries.registerDownloadCompletedReactor([finished] { *finished = true; }, viewport);
-        }
-        if (id != 0 && *finished && !downloading) {
-            queries.removeDownloadCompletedReactor(id, viewport);
-            kvutPrintf(L"\nThe live map of viewport %d has come in: %d tiles.\n", number,
-                       static_cast<int>(tilesArrived(number)));
-            return true;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) break;
-        draxel_testing::waitForPostedTasks(20);
-        draxel_testing::pump();
+    const bool cameIn = draxel_testing::pumpUntil(
+        [&] {
+            const KvViewport* viewport = draxel_testing::viewport(number);
+            mapShown = viewport && queries.getLiveMapType(viewport) != kOff;
+            downloading = mapShown && queries.isLiveMapDownloadInProgress(viewport);
+            if (!mapShown) {
+                watch.forget();
+            } else {
+                watch.listen();
+            }
+            return watch.listening() && watch.batchFinished() && !downloading;
+        },
+        deadline);
+    watch.stop();
+    if (cameIn) {
+        kvutPrintf(L"\nThe live map of viewport %d has come in: %d tiles.\n", number,
+                   static_cast<int>(tilesArrived(number)));
+        return true;
     }
-    if (id != 0) queries.removeDownloadCompletedReactor(id, draxel_testing::viewport(number));
     const wchar_t* why = !mapShown     ? L"It shows no live map."
                          : downloading ? L"Its tiles are still downloading."
                                        : L"Its map was not updated.";

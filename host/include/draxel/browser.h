@@ -17,7 +17,7 @@
 #include <functional>
 #include <string>
 
-#include "draxel/host_app.h"
+#include "draxel/window_handle.h"
 #include "draxel/kv_core.h"
 
 namespace Morvane::BrowserComponents {

@@ -8,6 +8,5 @@
 // the machine hive first, then the user hive).
 DRAXEL_API KvString kvHostProductRegistryKey();
 
-// The host's main window handle (an opaque id here; dialogs are owned by it).
-using KvWindowHandle = void*;
-DRAXEL_API KvWindowHandle kdsw_drxlMainWnd();
+// The host's main window handle (dialogs are owned by it).
+#include "draxel/window_handle.h"

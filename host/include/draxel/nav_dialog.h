@@ -2,7 +2,7 @@
 // The host's file-navigation dialog: the user picks a file to open, listed through one of the
 // dialog's filters.
 
-#include "draxel/host_app.h"
+#include "draxel/window_handle.h"
 #include "draxel/kv_core.h"
 
 // A filter: the pattern of the names it lists ("*.kml"; several separated by ';') and the

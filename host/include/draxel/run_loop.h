@@ -52,3 +52,10 @@ DRAXEL_API int64_t kvedExecuteOnMainThread(const morvane::draxel::base::threadin
 DRAXEL_API int64_t kvedExecuteOnMainThread(morvane::draxel::base::threading::RunLoopTask&& task, bool wait);
 // Removes a posted task that has not run yet; answers whether it was still posted.
 DRAXEL_API bool kvedRemoveRunLoopTask(int64_t taskId);
+
+// Called once with each idle message the run loop sends.
+using KvIdleCallback = void (*)();
+DRAXEL_API bool kvedRegisterOnIdleWinMsg(KvIdleCallback callback);
+DRAXEL_API bool kvedRemoveOnIdleWinMsg(KvIdleCallback callback);
+// True on the thread that runs the host's run loop.
+DRAXEL_API bool kvedIsMainThread();

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "draxel/host_app.h"
+#include "draxel/window_handle.h"
 #include "draxel/kv_core.h"
 
 // The host's task-dialog file; a module holds its own dialogs of it in its resource library.

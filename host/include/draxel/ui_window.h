@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "draxel/host_app.h"
+#include "draxel/window_handle.h"
 #include "draxel/kv_core.h"
 
 using BOOL = int;

@@ -3,7 +3,7 @@
 // It comes with the web-services module, so there is one only while the service "QUILLON"
 // is registered. Main thread only.
 
-#include "draxel/host_app.h"
+#include "draxel/window_handle.h"
 #include "draxel/kv_core.h"
 
 namespace Morvane::WebServicesUI {

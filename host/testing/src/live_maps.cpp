@@ -127,4 +127,27 @@ LiveMapTiles liveMapTiles(int viewportNumber) {
     return tiles;
 }
 
+LiveMapWatch::LiveMapWatch(const LiveMapQueries& queries, int viewportNumber)
+    : m_queries(queries), m_number(viewportNumber) {}
+
+LiveMapWatch::~LiveMapWatch() { stop(); }
+
+bool LiveMapWatch::listen() {
+    const KvViewport* shown = viewport(m_number);
+    if (shown && m_id == 0) {
+        m_id = m_queries.registerDownloadCompletedReactor([finished = m_finished] { *finished = true; }, shown);
+    }
+    return m_id != 0;
+}
+
+void LiveMapWatch::stop() {
+    if (m_id != 0) m_queries.removeDownloadCompletedReactor(m_id, viewport(m_number));
+    m_id = 0;
+}
+
+void LiveMapWatch::forget() {
+    m_id = 0;
+    *m_finished = false;
+}
+
 }  // namespace draxel_testing

@@ -2,6 +2,7 @@
 // The host's testing API: tests and the command-line host drive the host through it. The
 // module never includes this.
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -96,6 +97,9 @@ DRAXEL_API size_t postedTaskCount();
 // Waits until a task is posted (true at once when one is), at most the time; false when none
 // came.
 DRAXEL_API bool waitForPostedTasks(int timeoutMs);
+// Waits for posted tasks (at most 20 ms) and pumps, over and over, until done answers true
+// (asked first, then after each pump) or the deadline has passed; answers whether done did.
+DRAXEL_API bool pumpUntil(const std::function<bool()>& done, std::chrono::steady_clock::time_point deadline);
 // Makes the calling thread the host's main thread.
 DRAXEL_API void setMainThread();
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "draxel/geo_map_types.h"
 #include "draxel/viewport.h"
@@ -21,6 +22,32 @@ struct LiveMapQueries {
 
     // False, with the queries null, when the module is not loaded.
     DRAXEL_API bool find();
+};
+
+// Hears when a batch of the downloads of a viewport's live map has finished (the map calls
+// back once the display is refreshed), from when it listens on.
+class DRAXEL_API LiveMapWatch {
+public:
+    LiveMapWatch(const LiveMapQueries& queries, int viewportNumber);
+    ~LiveMapWatch();  // stops listening
+    LiveMapWatch(const LiveMapWatch&) = delete;
+    LiveMapWatch& operator=(const LiveMapWatch&) = delete;
+
+    // Starts listening when it does not yet and the viewport is shown; answers whether it
+    // listens.
+    bool listen();
+    // Stops listening.
+    void stop();
+    // Forgets a map that went (its callbacks with it): the next listen starts afresh.
+    void forget();
+    bool listening() const { return m_id != 0; }
+    bool batchFinished() const { return *m_finished; }
+
+private:
+    const LiveMapQueries& m_queries;
+    int m_number;
+    int32_t m_id = 0;
+    std::shared_ptr<bool> m_finished = std::make_shared<bool>(false);
 };
 
 // The live map's tiles in a shown viewport: those it shows, and those of them that draw their
