@@ -2,7 +2,7 @@
 
 #include "draxel/ge.h"
 
-KvGeTol gTol;
+thread_local KvGeTol gTol;
 
 const KvGeVector3d KvGeVector3d::kXAxis(1, 0, 0);
 const KvGeVector3d KvGeVector3d::kYAxis(0, 1, 0);
