@@ -20,10 +20,10 @@ static_assert(std::endian::native == std::endian::little, "pixels in B, G, R, A 
 
 namespace {
 
-// A band is worth a thread of its own from this many rows; more threads than this share the
-// memory bandwidth without gain.
+// A band is worth a thread of its own from this many rows. The caller waits meanwhile, so
+// every core may draw, up to a limit beyond which the memory bandwidth is what is shared.
 constexpr unsigned kMinBandRows = 64;
-constexpr unsigned kMaxThreads = 8;
+constexpr unsigned kMaxThreads = 16;
 
 std::atomic<unsigned> g_threads{0};
 
