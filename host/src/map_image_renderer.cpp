@@ -57,9 +57,11 @@ void unpremultiply(KvGiPixelBGRA32* pixels, size_t count) {
 
 // One band of rows [top, bottom) of the image: a Cairo surface of the whole image over the
 // shared pixels, clipped to the band's rows. The view's device pixels stay where they are, so
-// every image is sampled as a single thread samples it (a surface of the band alone, moved up,
-// rounds the images' mappings differently and picks other source pixels at the ties of nearest
-// sampling). Each band has its own context and draw state; the drawables are only read.
+// every image keeps the single thread's mapping (a surface of the band alone, moved up, rounds
+// the mappings differently, and nearest sampling then takes the next source pixel wherever it
+// falls near an edge of one); only where it falls within a rounding step of an edge can the
+// clip, by starting a run elsewhere along a row, do the same. Each band has its own context and
+// draw state; the drawables are only read.
 bool renderBand(const std::vector<KvGiDrawable*>& drawables, const ViewProjection& projection, KvGiPixelBGRA32* pixels,
                 unsigned width, unsigned height, unsigned top, unsigned bottom) {
     KvGiPixelBGRA32* first = pixels + size_t(width) * top;
@@ -94,8 +96,8 @@ bool renderTopViewImage(const std::vector<KvGiDrawable*>& drawables, const KvGeP
     if (stride != int(width * sizeof(KvGiPixelBGRA32))) return false;
     const size_t count = size_t(width) * height;
     // The image's own pixels are Cairo's canvas: a pixel in B, G, R, A byte order is one
-    // native-endian ARGB word. One buffer, however large the map, taken raw: each band zeroes
-    // its own rows.
+    // native-endian ARGB word. One buffer, however large the map, taken raw (the pixels have
+    // nothing to destroy, so delete[] frees it): each band zeroes its own rows.
     auto* pixels = static_cast<KvGiPixelBGRA32*>(::operator new[](count * sizeof(KvGiPixelBGRA32), std::nothrow));
     if (!pixels) return false;
     const ViewProjection projection = ViewProjection::topView(minPoint, maxPoint, int(width), int(height));
