@@ -11,7 +11,10 @@
 // refreshes the display a finished batch owes, as the live-map reactor's does); the longest of
 // those steps, the update included, is reported.
 // Then captures of 8 x 8, 20 x 20 and 50 x 50 tiles (64, 400 and 2,500) through the capture's own
-// pipeline, beside the fetch-only time of their tiles, and the rendering step alone.
+// pipeline, as many runs as the fills, each beside its fetch-only time (the capture's own cover,
+// pipeline and download, cold, without the rendering), the rendering step alone, and libcurl
+// alone fetching the same tiles. The 50 x 50 image is larger than the host's images: that row
+// reports the capture's answer and how soon it came.
 //
 //   live_map [--json] [--runs N] [--no-capture]
 
@@ -168,7 +171,7 @@ struct FillRow {
 
 struct CaptureRow {
     size_t side = 0;
-    std::vector<double> seconds, reference, render;
+    std::vector<double> seconds, fetch, curl, render;
     std::vector<long> peakKb, renderPeakKb;
     int status = -1;
     uint32_t width = 0, height = 0;
@@ -220,15 +223,24 @@ void runFills(int delay, int runs, KvGeoMapProvider& provider, std::vector<FillR
     rows.push_back(pooled);
 }
 
-// The capture's steps up to the rendering (its own cover, pipeline and download), then the
-// rendering alone, timed.
-double renderOnly(const KvArray<KvGePoint3d>& region, KvGeoMapProvider& provider, long& peakKb) {
+struct Steps {
+    double fetchSeconds = -1;   // cover, pipeline and download
+    double renderSeconds = -1;  // the rendering alone
+    long renderPeakKb = 0;
+};
+
+// The capture's steps up to the rendering (its own cover, pipeline and download, the disk
+// cache empty), then the rendering alone, each timed.
+Steps captureSteps(const KvArray<KvGePoint3d>& region, KvGeoMapProvider& provider) {
+    Steps steps;
+    destroyTileDiskCache();
+    const auto fetchStart = Clock::now();
     KvDbDatabase* db = kvdbWorkingDatabase();
     KvGeoDefaultTileOwner owner(db);
     KvGeoTileCache cache(&owner);
     KvGeoTileSet tiles;
     KvArray<KvString> texts;
-    if (collectTilesForRegion(cache, region, db, kLevel, kAerial, tiles, texts) != kCoverOk) return -1;
+    if (collectTilesForRegion(cache, region, db, kLevel, kAerial, tiles, texts) != kCoverOk) return steps;
     std::vector<KvGeoTileKey> keys;
     for (const KvGeoTileHandle& t : tiles) keys.push_back(t->key());
     std::map<KvGeoTileKey, KvGeoImageWrapper> images;
@@ -240,12 +252,13 @@ double renderOnly(const KvArray<KvGePoint3d>& region, KvGeoMapProvider& provider
     KvArray<KvGiDrawable*> drawables;
     for (const KvGeoTileHandle& t : tiles) {
         auto it = images.find(t->key());
-        if (it == images.end()) return -1;
+        if (it == images.end()) return steps;
         KvGiImageBGRA32 pixels = it->second.release();
         t->setImage(pixels);
         t->setCapture(true);
         drawables.push_back(t.get());
     }
+    steps.fetchSeconds = secondsSince(fetchStart);
     KvDbExtents extents;
     (*tiles.begin())->getExtents(extents);
     const double density = provider.imageWidth() / (extents.maxPoint().x - extents.minPoint().x);
@@ -256,10 +269,10 @@ double renderOnly(const KvArray<KvGePoint3d>& region, KvGeoMapProvider& provider
     KvGeVector3d width, height;
     const auto start = Clock::now();
     const bool ok = renderMapImage(region, image, origin, width, height, drawables, density);
-    const double seconds = secondsSince(start);
-    peakKb = bench::peakKb(reset);
+    if (ok) steps.renderSeconds = secondsSince(start);
+    steps.renderPeakKb = bench::peakKb(reset);
     delete[] image.pixels;
-    return ok ? seconds : -1;
+    return steps;
 }
 
 void runCaptures(int runs, KvGeoMapProvider& provider, std::vector<CaptureRow>& rows) {
@@ -283,7 +296,7 @@ void runCaptures(int runs, KvGeoMapProvider& provider, std::vector<CaptureRow>& 
         size_t good = 0;
         fetchOnly(urls, good);
         for (int r = 0; r < runs; ++r) {
-            row.reference.push_back(fetchOnly(urls, good));
+            row.curl.push_back(fetchOnly(urls, good));
             destroyTileDiskCache();
             KvDbGeoMap map(kAerial, kResolutionOptimal, kLevel);
             ::malloc_trim(0);
@@ -294,11 +307,13 @@ void runCaptures(int runs, KvGeoMapProvider& provider, std::vector<CaptureRow>& 
             row.peakKb.push_back(bench::peakKb(reset));
             row.width = map.imp()->image().width;
             row.height = map.imp()->image().height;
-            long renderPeak = 0;
-            const double render = renderOnly(region, provider, renderPeak);
-            if (render >= 0) {
-                row.render.push_back(render);
-                row.renderPeakKb.push_back(renderPeak);
+            // A refused capture downloads nothing: no steps to set it beside.
+            if (row.status != kCaptureOk) continue;
+            const Steps steps = captureSteps(region, provider);
+            if (steps.fetchSeconds >= 0) row.fetch.push_back(steps.fetchSeconds);
+            if (steps.renderSeconds >= 0) {
+                row.render.push_back(steps.renderSeconds);
+                row.renderPeakKb.push_back(steps.renderPeakKb);
             }
         }
         rows.push_back(row);
@@ -385,7 +400,7 @@ int main(int argc, char** argv) {
                 return 1;
             }
             runFills(delay, runs, *provider, fills);
-            if (delay == 0 && captures) runCaptures(std::max(1, runs / 2), *provider, captureRows);
+            if (delay == 0 && captures) runCaptures(runs, *provider, captureRows);
             KvGeoMapProviderRegistry::destroy();
             for (KvApDocument* doc : kvDocManagerPtr()->documents()) KvGeoDocInfo::remove(doc);
         }
@@ -418,9 +433,10 @@ int main(int argc, char** argv) {
         out << "],\"captures\":[";
         for (size_t i = 0; i < captureRows.size(); ++i) {
             const CaptureRow& c = captureRows[i];
-            const double s = median(c.seconds);
+            const double s = median(c.seconds), f = c.fetch.empty() ? -1 : median(c.fetch);
             out << (i ? "," : "") << "{\"tiles\":" << c.tiles << ",\"status\":" << c.status << ",\"seconds\":" << s
-                << ",\"tilesPerSecond\":" << (s > 0 ? c.tiles / s : 0) << ",\"fetchOnlySeconds\":" << median(c.reference)
+                << ",\"fetchOnlySeconds\":" << f << ",\"ratio\":" << (f > 0 ? s / f : -1)
+                << ",\"curlSeconds\":" << median(c.curl)
                 << ",\"peakKb\":" << medianKb(c.peakKb) << ",\"width\":" << c.width << ",\"height\":" << c.height
                 << ",\"renderSeconds\":" << (c.render.empty() ? -1 : median(c.render))
                 << ",\"renderPeakKb\":" << (c.renderPeakKb.empty() ? -1 : medianKb(c.renderPeakKb)) << "}";
@@ -458,17 +474,39 @@ int main(int argc, char** argv) {
                 longestAll <= 16 ? "(met)" : "(MISSED)");
     std::printf("provider made (metadata and logo, before the fills): %.3f s\n", median(providerSeconds));
     if (!captureRows.empty()) {
-        std::printf("\ncaptures at level %u, cold disk cache, no delay\n\n", kLevel);
-        std::printf("| tiles | answer | image | capture s | tiles/s | fetch-only s | peak MB | render s | render peak MB |\n");
-        std::printf("|---:|---:|---|---:|---:|---:|---:|---:|---:|\n");
+        std::printf("\ncaptures at level %u, cold disk cache, no delay; fetch-only: the capture's own cover, pipeline "
+                    "and download\n\n",
+                    kLevel);
+        std::printf("| tiles | answer | image | capture s | fetch-only s | ratio | render s | curl s | peak MB | render "
+                    "peak MB |\n");
+        std::printf("|---:|---:|---|---:|---:|---:|---:|---:|---:|---:|\n");
         for (const CaptureRow& c : captureRows) {
             const double s = median(c.seconds);
             const std::string image =
                 c.width ? std::to_string(c.width) + " x " + std::to_string(c.height) : std::string("none");
-            std::printf("| %zu | %d | %s | %.2f | %.0f | %.2f | %.0f | %s | %s |\n", c.tiles, c.status, image.c_str(), s,
-                        s > 0 ? c.tiles / s : 0, median(c.reference), medianKb(c.peakKb) / 1024.0,
-                        c.render.empty() ? "-" : std::to_string(median(c.render)).substr(0, 5).c_str(),
+            if (c.status != kCaptureOk) {
+                std::printf("| %zu | %d | %s | %.3f | - | - | - | %.2f | %.0f | - |\n", c.tiles, c.status, image.c_str(), s,
+                            median(c.curl), medianKb(c.peakKb) / 1024.0);
+                continue;
+            }
+            const double f = c.fetch.empty() ? -1 : median(c.fetch);
+            std::printf("| %zu | %d | %s | %.3f | %.3f | %.2f | %s | %.2f | %.0f | %s |\n", c.tiles, c.status,
+                        image.c_str(), s, f, f > 0 ? s / f : 0,
+                        c.render.empty() ? "-" : std::to_string(median(c.render)).substr(0, 5).c_str(), median(c.curl),
+                        medianKb(c.peakKb) / 1024.0,
                         c.renderPeakKb.empty() ? "-" : std::to_string(medianKb(c.renderPeakKb) / 1024).c_str());
+        }
+        std::printf("\ntargets: capture / fetch-only at most 1.2 (64 and 400 tiles); an image too large answers 5 "
+                    "within 50 ms\n");
+        for (const CaptureRow& c : captureRows) {
+            const double s = median(c.seconds);
+            if (c.status == kCaptureOk) {
+                const double ratio = c.fetch.empty() ? 0 : s / median(c.fetch);
+                std::printf("  %4zu tiles: ratio %.2f %s\n", c.tiles, ratio, ratio > 0 && ratio <= 1.2 ? "(met)" : "(MISSED)");
+            } else {
+                std::printf("  %4zu tiles: answer %d in %.1f ms %s\n", c.tiles, c.status, s * 1000,
+                            c.status == kCaptureRenderFailed && s < 0.05 ? "(met)" : "(MISSED)");
+            }
         }
     }
     return 0;

@@ -59,6 +59,17 @@ double pixelsPerUnit(const KvGeoTileSet& tiles, const KvArray<KvGePoint3d>& regi
     return chosen && chosenWidth > 0 ? provider.imageWidth() / chosenWidth : kFallbackDensity;
 }
 
+// The image's pixel size: the region's box at the density.
+bool regionPixelSize(const KvArray<KvGePoint3d>& region, double density, KvDbExtents& extents, uint32_t& pixelWidth,
+                     uint32_t& pixelHeight) {
+    for (const KvGePoint3d& p : region) extents.addPoint(p);
+    if (extents.isEmpty()) return false;
+    const KvGePoint3d lo = extents.minPoint(), hi = extents.maxPoint();
+    return mapImagePixelSize((hi.x - lo.x) * density, (hi.y - lo.y) * density, pixelWidth, pixelHeight);
+}
+
+bool hasPixels(const KvGiImageBGRA32* image) { return image && image->pixels && image->width && image->height; }
+
 // Lifted towards the viewer so that the logo lies over the tiles.
 double logoLift() {
     KvViewport* vp = currentViewport();
@@ -91,12 +102,8 @@ bool renderMapImage(const KvArray<KvGePoint3d>& region, KvGiImageBGRA32& image, 
     delete[] image.pixels;
     image = KvGiImageBGRA32();
     KvDbExtents extents;
-    for (const KvGePoint3d& p : region) extents.addPoint(p);
-    if (extents.isEmpty()) return false;
-    const KvGePoint3d lo = extents.minPoint(), hi = extents.maxPoint();
     uint32_t pixelWidth = 0, pixelHeight = 0;
-    if (!mapImagePixelSize((hi.x - lo.x) * pixelsPerUnit, (hi.y - lo.y) * pixelsPerUnit, pixelWidth, pixelHeight))
-        return false;
+    if (!regionPixelSize(region, pixelsPerUnit, extents, pixelWidth, pixelHeight)) return false;
     return KvGeoImageUtil::generateImageFromLiveMapTiles(kvgsGetGsManager(), drawables, extents, pixelWidth,
                                                          pixelHeight, image, origin, width, height);
 }
@@ -136,6 +143,20 @@ KvGeoCaptureStatus captureGeoMapImage(KvDbGeoMap* map, KvDbDatabase* database, c
     }
     if (tiles.empty()) return kCaptureNoTiles;
 
+    // The sizes are the cover's alone: an image larger than the host's answers before any
+    // download. The logo's band is sized along the region's sides, and only when there is one.
+    const KvGePoint3d &p0 = region[0], &p1 = region[1], &p2 = region[2];
+    const double density = pixelsPerUnit(tiles, region, *provider);
+    {
+        KvDbExtents box;
+        uint32_t boxWidth = 0, boxHeight = 0;
+        if (!regionPixelSize(region, density, box, boxWidth, boxHeight)) return kCaptureRenderFailed;
+    }
+    uint32_t sideWidth = 0, sideHeight = 0;
+    const bool sidesFit = mapImagePixelSize((p1 - p0).length() * density, (p2 - p1).length() * density, sideWidth,
+                                            sideHeight);
+    if (!sidesFit && hasPixels(provider->logoImage())) return kCaptureRenderFailed;
+
     // A pipeline of its own: the live map's shared one is not touched. Its destructor joins
     // the workers.
     std::unique_ptr<KvGeoTileDownloadManager> downloads(createTileDownloadManager());
@@ -164,20 +185,17 @@ KvGeoCaptureStatus captureGeoMapImage(KvDbGeoMap* map, KvDbDatabase* database, c
     }
 
     const KvCmColor textColor = mapType == kRoad ? KvCmColor{0, 0, 0} : KvCmColor{255, 255, 255};
-    const double density = pixelsPerUnit(tiles, region, *provider);
-    const KvGePoint3d &p0 = region[0], &p1 = region[1], &p2 = region[2];
 
     // The logo band along the second side, the logo at the end of the first side.
     KvGeVector3d band = (p2 - p1) / 30;
     KvGeVector3d logoOffset;
     KvGeoAttributionsImage logoDrawable;
     const KvGiImageBGRA32* logo = provider->logoImage();
-    if (logo && logo->pixels && logo->width && logo->height) {
-        uint32_t pixelWidth = 0, pixelHeight = 0;
-        if (!mapImagePixelSize((p1 - p0).length() * density, (p2 - p1).length() * density, pixelWidth, pixelHeight))
-            return kCaptureRenderFailed;
+    if (hasPixels(logo)) {
+        // Answered before the download, unless the logo came only now.
+        if (!sidesFit) return kCaptureRenderFailed;
         const double lw = logo->width, lh = logo->height;
-        band = (p2 - p1) * (0.75 * lh / pixelHeight * std::ldexp(1.0, k));
+        band = (p2 - p1) * (0.75 * lh / sideHeight * std::ldexp(1.0, k));
         logoOffset = (p1 - p0) / (p1 - p0).length() * (lw * band.length() / lh);
         logoDrawable.setImage(*logo, p1 + band - logoOffset + KvGeVector3d(0, 0, logoLift()), logoOffset, -band);
         drawables.push_back(&logoDrawable);

@@ -26,8 +26,8 @@ enum KvGeoCaptureStatus : int32_t {
     kCaptureImagesMissing = 3,
     // The region has not exactly 4 corners, or the database no document or no per-document state.
     kCaptureInvalidInput = 4,
-    // The image size cannot be computed (or is more than the host's images hold), or the
-    // rendering failed.
+    // The image size cannot be computed (or is more than the host's images hold), known from
+    // the cover before any download; or the rendering failed.
     kCaptureRenderFailed = 5,
     kCaptureNoProvider = 6,
     // No geographic data object, or it cannot be opened for read.

@@ -1,8 +1,7 @@
 // The capture's answers against a loopback imagery service of the test's own, with the real
-// pipeline: bad input answers before any download, too many tiles before any download, a
-// failed tile leaves the object as it was, an image larger than the host's images fails, and
-// the logo band and the attribution texts land where the level, the logo and the map type put
-// them.
+// pipeline: bad input, too many tiles and an image larger than the host's images answer before
+// any download, a failed tile leaves the object as it was, and the logo band and the
+// attribution texts land where the level, the logo and the map type put them.
 
 #include <chrono>
 #include <cmath>
@@ -163,24 +162,37 @@ TEST_F(CaptureTest, ATileServiceThatHoldsItsAnswerEndsTheCaptureAtTheStallLimit)
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(30));
 }
 
-TEST_F(CaptureTest, AnImageLargerThanTheHostsImagesAnswersFive) {
-    // 34 tiles across less a tenth at each end, at their own density: some 8,650 pixels.
+TEST_F(CaptureTest, AnImageLargerThanTheHostsImagesAnswersFiveBeforeAnyDownload) {
     ASSERT_FALSE(locate(kLongitude, kLatitude).isNull());
+    // A region's box at the tiles' own density, some 8,650 pixels wide, and 50 x 50 tiles
+    // (12,800 pixels, within the tile limit); and a strip 34 tiles long along the diagonal,
+    // whose box fits: its logo band, sized along its sides, does not.
     const KvArray<KvGePoint3d> wide = tileBlock(kLatitude, kLongitude, 18, 34, 1, -17, 0);
-    for (bool logo : {true, false}) {
-        SCOPED_TRACE(logo);
-        // With a logo the size is known to fail before anything is stored; without one the
-        // rendering fails after the texts were.
+    const KvArray<KvGePoint3d> square = tileBlock(kLatitude, kLongitude, 18, 50, 50, -25, -25);
+    const KvGePoint3d c = square[0] + (square[2] - square[0]) / 2;
+    const double tile = (wide[1] - wide[0]).length() / 34;
+    const KvGeVector3d along = KvGeVector3d(1, 1, 0).normal() * (tile * 34), across = KvGeVector3d(-1, 1, 0).normal() * tile;
+    const KvArray<KvGePoint3d> diagonal{c - along / 2, c + along / 2, c + along / 2 + across, c - along / 2 + across};
+    struct Case {
+        const char* name;
+        const KvArray<KvGePoint3d>& region;
+        bool logo;
+    };
+    const Case cases[] = {{"wide, logo", wide, true}, {"wide", wide, false}, {"50 x 50", square, true},
+                          {"diagonal strip, logo", diagonal, true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
         KvGeoMapProviderRegistry::destroy();
         KvGeoMapProviderRegistry::create();
-        m_logoPng = logo ? solidPng(60, 20, KvGiPixelBGRA32{0, 0, 255, 255}) : std::string();
+        m_logoPng = k.logo ? solidPng(60, 20, KvGiPixelBGRA32{0, 0, 255, 255}) : std::string();
         KvDbGeoMap map(kAerial, kResolutionOptimal, 18);
         giveEarlierPicture(map);
         const Snapshot before(map);
-        EXPECT_EQ(captureGeoMapImage(&map, kvdbWorkingDatabase(), wide, kAerial, 18, 0), kCaptureRenderFailed);
-        EXPECT_EQ(map.imp()->image().pixels, before.pixels);
-        EXPECT_EQ(map.imp()->boundary(), before.boundary);
-        EXPECT_EQ(map.imp()->attributions() == before.texts, logo);
+        dt::clearProgressMeters();
+        EXPECT_EQ(captureGeoMapImage(&map, kvdbWorkingDatabase(), k.region, kAerial, 18, 0), kCaptureRenderFailed);
+        EXPECT_TRUE(Snapshot(map) == before);
+        EXPECT_TRUE(tileRequests().empty());
+        EXPECT_TRUE(dt::progressMeters().empty());
     }
 }
 

@@ -1,7 +1,9 @@
 // A capture against the sample imagery service: the region becomes a map image of the tiles'
 // own density with the provider's logo in its lower-right corner, the object in the drawing
 // draws it on its boundary in a viewport, and the attribution text stands left of the logo.
+// The image drawn in bands on several threads is the one a single thread draws.
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -178,6 +180,52 @@ TEST_F(SampleCapture, ARegionBecomesAMapImageThatShowsInItsViewport) {
         }
     }
     EXPECT_GT(text, 100);
+}
+
+// The map-image renderer's thread count for one scope.
+struct RenderThreads {
+    explicit RenderThreads(unsigned threads) { dt::setMapImageRenderThreads(threads); }
+    ~RenderThreads() { dt::setMapImageRenderThreads(0); }
+};
+
+int channelDifference(const KvGiPixelBGRA32& a, const KvGiPixelBGRA32& b) {
+    return std::max({std::abs(a.b - b.b), std::abs(a.g - b.g), std::abs(a.r - b.r), std::abs(a.a - b.a)});
+}
+
+TEST_F(SampleCapture, BandsDrawnOnSeveralThreadsMakeTheImageOneThreadMakes) {
+    const mappix_test::GeoDataSpec spec = paris();
+    ASSERT_FALSE(mappix_test::addGeoData(spec).isNull());
+    // A turned region: tiles clipped along slanted edges, its box's corners left transparent,
+    // antialiased pixels between, and the partly transparent logo over the tiles.
+    const KvGePoint3d c = spec.designPoint;
+    const double cs = std::cos(0.5), sn = std::sin(0.5);
+    auto turned = [&](double x, double y) { return c + KvGeVector3d(x * cs - y * sn, x * sn + y * cs, 0); };
+    const KvArray<KvGePoint3d> region{turned(-250, -180), turned(250, -180), turned(250, 180), turned(-250, 180)};
+    dt::Picture single, banded;
+    for (unsigned threads : {1u, 5u}) {
+        RenderThreads scope(threads);
+        KvDbGeoMap map(kAerial, kResolutionOptimal, 18);
+        ASSERT_EQ(captureGeoMapImage(&map, kvdbWorkingDatabase(), region, kAerial, 18, 0), kCaptureOk);
+        (threads == 1 ? single : banded) = pictureOf(map.imp()->image());
+    }
+    keepPicture(banded, "map_capture_turned");
+    ASSERT_EQ(banded.width, single.width);
+    ASSERT_EQ(banded.height, single.height);
+    ASSERT_GT(single.height, 5 * 64);  // five bands of their own
+    // Every pixel within one level of the single thread's, but where nearest sampling falls
+    // within a rounding step of a source pixel's edge (a band's clip lets Cairo start its runs
+    // elsewhere along a row, and such a pixel takes the next source pixel): some 1 in 10,000
+    // here, and at most 1 in 2,000.
+    int ties = 0, clear = 0, partial = 0;
+    for (size_t i = 0; i < single.pixels.size(); ++i) {
+        const KvGiPixelBGRA32& a = single.pixels[i];
+        clear += a.a == 0;
+        partial += a.a != 0 && a.a != 255;
+        ties += channelDifference(a, banded.pixels[i]) > 1;
+    }
+    EXPECT_LT(ties, int(single.pixels.size() / 2000));
+    EXPECT_GT(clear, 1000);
+    EXPECT_GT(partial, 100);
 }
 
 }  // namespace

@@ -10,8 +10,9 @@ struct DRAXEL_API KvGeTol {
     double equalVector = 1e-12;
 };
 
-// The host's global tolerance.
-DRAXEL_API extern KvGeTol gTol;
+// The host's global tolerance, one per thread: drawables draw a map image on several threads,
+// and one that changes the tolerance around a call changes only its own thread's.
+DRAXEL_API extern thread_local KvGeTol gTol;
 
 struct KvGePoint2d {
     double x = 0, y = 0;

@@ -4,9 +4,10 @@
 
 #include "draxel/ge.h"
 
-// The host's geometry context: the global tolerance (the same object as gTol).
+// The host's geometry context: the global tolerance (the same object as gTol, the calling
+// thread's).
 struct DRAXEL_API KvGeContext {
-    static KvGeTol& gTol;
+    static thread_local KvGeTol& gTol;
 };
 
 // A straight 2-D entity from a start point along a direction; the base of the 2-D lines.

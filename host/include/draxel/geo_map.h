@@ -135,7 +135,8 @@ public:
 
 class DRAXEL_API KvGeoImageUtil {
 public:
-    // Renders the drawables over the extents into an image of the given pixel size.
+    // Renders the drawables over the extents into an image of the given pixel size. They are
+    // drawn on several threads at once, each into its own band of rows: their draw only reads.
     static bool generateImageFromLiveMapTiles(KvGsManager* manager, const KvArray<KvGiDrawable*>& drawables,
                                               const KvDbExtents& extents, unsigned pixelWidth, unsigned pixelHeight,
                                               KvGiImageBGRA32& image, KvGePoint3d& origin, KvGeVector3d& width,

@@ -4,7 +4,7 @@
 
 #include "affine.h"
 
-KvGeTol gTol;
+thread_local KvGeTol gTol;
 
 const KvGeVector3d KvGeVector3d::kXAxis(1, 0, 0);
 const KvGeVector3d KvGeVector3d::kYAxis(0, 1, 0);

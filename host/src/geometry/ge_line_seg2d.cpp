@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-KvGeTol& KvGeContext::gTol = ::gTol;
+thread_local KvGeTol& KvGeContext::gTol = ::gTol;
 
 KvGeLineSeg2d::KvGeLineSeg2d(const KvGePoint2d& start, const KvGePoint2d& end)
     : KvGeLinearEnt2d(start, {end.x - start.x, end.y - start.y}) {}

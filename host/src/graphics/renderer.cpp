@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <functional>
 
@@ -22,6 +23,8 @@
 #include "text_font.h"
 
 namespace draxel_host {
+
+static_assert(std::endian::native == std::endian::little, "pixels in B, G, R, A order are Cairo's ARGB words");
 
 namespace {
 
@@ -114,8 +117,21 @@ public:
     uint32_t shadow = 0;
 };
 
-// Image pixels as Cairo wants them: premultiplied, the transparency mode applied.
+// Image pixels as Cairo wants them: premultiplied, the transparency mode applied. An opaque
+// image is drawn from its own pixels (Cairo's RGB24 words are B, G, R and an ignored byte), no
+// copy; the surface only reads them, so threads may draw the same image at once.
 cairo_surface_t* imageSurface(const KvGiImageBGRA32& image, KvGiImageTransparency transparency) {
+    if (transparency == kKvGiTransparencyOff) {
+        const int stride = int(image.width * sizeof(KvGiPixelBGRA32));
+        if (cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, int(image.width)) == stride) {
+            cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(image.pixels),
+                                                                     CAIRO_FORMAT_RGB24, int(image.width),
+                                                                     int(image.height), stride);
+            if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) return s;
+            cairo_surface_destroy(s);
+            return nullptr;
+        }
+    }
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(image.width), int(image.height));
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(s);

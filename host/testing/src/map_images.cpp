@@ -2,7 +2,9 @@
 
 #include "draxel/documents.h"
 #include "draxel/geo_map.h"
+#include "draxel_testing/graphics.h"
 #include "draxel_testing/map_images.h"
+#include "map_image_renderer.h"
 
 namespace draxel_testing {
 
@@ -31,5 +33,7 @@ MapImageUpdate requestMapImageUpdate(KvDbObjectId id, int optimise) {
     if (map) result.answer = map->updateMapImage(optimise);
     return result;
 }
+
+void setMapImageRenderThreads(unsigned threads) { draxel_host::setMapImageRenderThreads(threads); }
 
 }  // namespace draxel_testing

@@ -124,6 +124,10 @@ DRAXEL_API bool renderWindow(Picture& picture);
 // extents' x and y, onto a transparent picture of the given size.
 DRAXEL_API bool renderTopView(const std::vector<KvGiDrawable*>& drawables, const KvGePoint3d& minPoint,
                               const KvGePoint3d& maxPoint, int width, int height, Picture& picture);
+// How many threads a map image is rendered on, each drawing its own band of rows: 0 (the
+// default) as many as the machine has cores, within the renderer's limit; 1 draws it all on
+// the calling thread.
+DRAXEL_API void setMapImageRenderThreads(unsigned threads);
 DRAXEL_API bool writePng(const Picture& picture, const std::string& path, std::string* error = nullptr);
 DRAXEL_API bool readPng(const std::string& path, Picture& picture);
 
