@@ -18,11 +18,19 @@
 #define MADV_POPULATE_WRITE 23
 #endif
 
+// Under AddressSanitizer (as g++ and clang each say it) arrays stay visible to the checker.
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
 #define PIXEL_MEMORY_CHECKED 1
-#else
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PIXEL_MEMORY_CHECKED 1
+#endif
+#endif
+#ifndef PIXEL_MEMORY_CHECKED
 #define PIXEL_MEMORY_CHECKED 0
+#endif
+#if PIXEL_MEMORY_CHECKED
+#include <sanitizer/asan_interface.h>
 #endif
 
 namespace {
@@ -35,7 +43,7 @@ constexpr size_t kStoreTo = 4 * 1024 * 1024;
 // What released arrays may hold at most: a live map's worth of tiles.
 constexpr size_t kStoreBytes = 32 * 1024 * 1024;
 // One huge page: a slab is mapped aligned to it so that the system can back it with one.
-constexpr size_t kSlabBytes = 2 * 1024 * 1024;
+[[maybe_unused]] constexpr size_t kSlabBytes = 2 * 1024 * 1024;
 
 size_t pageSize() {
     static const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
