@@ -2,11 +2,14 @@
 // A 1920 x 1080 top-view viewport over the sample imagery service on loopback (in this process,
 // its tiles made beforehand), each tile answer delayed by 0, 20 and 100 ms:
 //   cold    a new pipeline and map manager, the disk cache empty;
-//   warm    a new pipeline and map manager, the tiles in the disk cache;
+//   warm    a new pipeline and map manager, the tiles in the disk cache (whose files the
+//           system's page cache holds by then: no fill reads the disk itself);
 //   pooled  the same manager again, its tiles released to its cache (clearAndUpdate).
-// Each fill is timed from the manager's first update to its download-completed callback, beside
-// libcurl's multi interface alone fetching the same tile URLs (40 at once, the pipeline's TLS
-// settings, fresh connections, no decoding). The main thread runs as the host's message loop
+// Each fill is timed from the manager's first update to its download-completed callback, right
+// after libcurl's multi interface alone fetched the same tile URLs (40 at once, the pipeline's
+// TLS settings, fresh connections, no decoding); its ratio is the median of the paired ratios.
+// Every pipeline is a later one of the process (the first learnt the tiles), so its fill counts
+// the handshakes it paid: connections it had to open because none to the service was left. The main thread runs as the host's message loop
 // does: one posted task per message and an idle pass whenever none is waiting (the idle pass
 // refreshes the display a finished batch owes, as the live-map reactor's does); the longest of
 // those steps, the update included, is reported.
@@ -50,6 +53,7 @@
 #include "tiles/providers/map_provider_registry.h"
 #include "tiles/pipeline/tile_disk_cache.h"
 #include "tiles/pipeline/tile_download_manager.h"
+#include "tiles/net/transfer_pool.h"
 #include "util/text/utf8.h"
 
 namespace dt = draxel_testing;
@@ -82,6 +86,7 @@ struct Fill {
     long peakKb = 0;
     long addedKb = 0;         // the peak over what was resident when the fill began
     size_t tiles = 0;
+    long handshakes = 0;      // connections the pipeline opened during the fill
     bool complete = false;
 };
 
@@ -100,6 +105,7 @@ Fill fill(KvGeoMapManager& manager, bool clearFirst) {
         for (const KvGeoTileHandle& tile : manager.shownTiles()) f.complete = f.complete && tile->hasImage();
     });
     const int displays = dt::displayUpdates();
+    const uint64_t connections = KvGeoHTTPTransferPool::connectionsOpened();
     const auto start = Clock::now();
     if (clearFirst) {
         manager.clearAndUpdate();
@@ -131,6 +137,7 @@ Fill fill(KvGeoMapManager& manager, bool clearFirst) {
     f.peakKb = bench::peakKb(reset);
     f.addedKb = f.peakKb - residentKb;
     f.tiles = manager.shownTiles().size();
+    f.handshakes = long(KvGeoHTTPTransferPool::connectionsOpened() - connections);
     manager.removeDownloadCompletedReactor(id);
     return f;
 }
@@ -148,7 +155,7 @@ struct FillRow {
     int delay = 0;
     std::string kind;
     std::vector<Fill> runs;
-    std::vector<double> reference;  // fetch-only seconds of the same runs
+    std::vector<double> reference;  // fetch-only seconds measured right before each fill
     template <class F>
     double med(F field) const {
         std::vector<double> v;
@@ -157,6 +164,18 @@ struct FillRow {
     }
     double seconds() const { return med([](const Fill& f) { return f.seconds; }); }
     double ref() const { return median(reference); }
+    // The median of each fill over the fetch-only time measured beside it.
+    double ratio() const {
+        std::vector<double> v;
+        for (size_t i = 0; i < runs.size() && i < reference.size(); ++i)
+            if (reference[i] > 0 && runs[i].seconds >= 0) v.push_back(runs[i].seconds / reference[i]);
+        return v.empty() ? 0 : median(v);
+    }
+    long mostHandshakes() const {
+        long m = 0;
+        for (const Fill& r : runs) m = std::max(m, r.handshakes);
+        return m;
+    }
     double longest() const {
         double m = 0;
         for (const Fill& r : runs) m = std::max(m, r.longestMs);
@@ -193,15 +212,16 @@ std::vector<std::string> tileUrlsOfView(KvGeoMapProvider& provider) {
 void runFills(int delay, int runs, KvGeoMapProvider& provider, std::vector<FillRow>& rows) {
     const std::vector<std::string> urls = tileUrlsOfView(provider);
     FillRow cold{delay, "cold", {}, {}}, warm{delay, "warm", {}, {}}, pooled{delay, "pooled", {}, {}};
-    for (int r = 0; r < runs; ++r) {
+    // The fetch-only time beside the fill that follows it: a change in the machine's load then
+    // touches both alike.
+    auto beside = [&](FillRow& row) {
         size_t good = 0;
-        const double reference = fetchOnly(urls, good);
+        row.reference.push_back(fetchOnly(urls, good));
         if (good != urls.size()) std::fprintf(stderr, "live_map: %zu of %zu tiles fetched\n", good, urls.size());
-        cold.reference.push_back(reference);
-        warm.reference.push_back(reference);
-        pooled.reference.push_back(reference);
-
+    };
+    for (int r = 0; r < runs; ++r) {
         destroyTileDiskCache();
+        beside(cold);
         {
             std::unique_ptr<KvGeoTileDownloadManager> downloads(createTileDownloadManager());
             KvGeoMapManager manager(dt::viewport(kVp), downloads.get());
@@ -214,7 +234,9 @@ void runFills(int delay, int runs, KvGeoMapProvider& provider, std::vector<FillR
             KvGeoMapManager manager(dt::viewport(kVp), downloads.get());
             manager.setLODComputer(new KvGeoResolutionLODComputer());
             manager.setMapType(kAerial);
+            beside(warm);
             warm.runs.push_back(fill(manager, false));
+            beside(pooled);
             pooled.runs.push_back(fill(manager, true));
         }
     }
@@ -418,7 +440,9 @@ int main(int argc, char** argv) {
             const FillRow& r = fills[i];
             out << (i ? "," : "") << "{\"delayMs\":" << r.delay << ",\"kind\":" << bench::jsonText(r.kind)
                 << ",\"tiles\":" << (r.runs.empty() ? 0 : r.runs[0].tiles) << ",\"seconds\":" << r.seconds()
-                << ",\"fetchOnlySeconds\":" << r.ref() << ",\"ratio\":" << (r.ref() > 0 ? r.seconds() / r.ref() : 0)
+                << ",\"fetchOnlySeconds\":" << r.ref() << ",\"ratio\":" << r.ratio()
+                << ",\"handshakes\":" << r.med([](const Fill& f) { return double(f.handshakes); })
+                << ",\"mostHandshakes\":" << r.mostHandshakes()
                 << ",\"updateMs\":" << r.med([](const Fill& f) { return f.updateMs; })
                 << ",\"longestStepMs\":" << r.longest()
                 << ",\"tasks\":" << r.med([](const Fill& f) { return double(f.tasks); })
@@ -447,13 +471,15 @@ int main(int argc, char** argv) {
     }
 
     std::printf("live map, 1920 x 1080 top view, level %u, medians of %d runs\n\n", kLevel, runs);
-    std::printf("| delay | fill | tiles | fill s | fetch-only s | ratio | update ms | longest step ms | tasks | idle "
-                "passes | display updates | peak MB (added) |\n");
-    std::printf("|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    std::printf("| delay | fill | tiles | fill s | fetch-only s | ratio | handshakes | update ms | longest step ms | "
+                "tasks | idle passes | display updates | peak MB (added) |\n");
+    std::printf("|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     for (const FillRow& r : fills) {
-        std::printf("| %d ms | %s%s | %zu | %.3f | %.3f | %.2f | %.2f | %.2f | %.0f | %.0f | %.0f | %.0f (%.0f) |\n", r.delay,
-                    r.kind.c_str(), r.complete() ? "" : " (incomplete)", r.runs.empty() ? size_t(0) : r.runs[0].tiles,
-                    r.seconds(), r.ref(), r.ref() > 0 ? r.seconds() / r.ref() : 0,
+        const std::string kind = r.kind == "warm" ? "warm (files in page cache)" : r.kind;
+        std::printf("| %d ms | %s%s | %zu | %.3f | %.3f | %.2f | %.0f (most %ld) | %.2f | %.2f | %.0f | %.0f | %.0f | %.0f (%.0f) |\n",
+                    r.delay, kind.c_str(), r.complete() ? "" : " (incomplete)", r.runs.empty() ? size_t(0) : r.runs[0].tiles,
+                    r.seconds(), r.ref(), r.ratio(), r.med([](const Fill& f) { return double(f.handshakes); }),
+                    r.mostHandshakes(),
                     r.med([](const Fill& f) { return f.updateMs; }), r.longest(),
                     r.med([](const Fill& f) { return double(f.tasks); }),
                     r.med([](const Fill& f) { return double(f.idlePasses); }),
@@ -461,10 +487,13 @@ int main(int argc, char** argv) {
                     r.med([](const Fill& f) { return double(f.peakKb); }) / 1024.0,
                     r.med([](const Fill& f) { return double(f.addedKb); }) / 1024.0);
     }
-    std::printf("\ntargets: cold fill / fetch-only at most 1.1 at every delay; no main-thread step over 16 ms\n");
+    std::printf("\nratio: median of each fill over the fetch-only time measured right before it; handshakes:\n"
+                "median (and most) of the connections a later pipeline opened for its fill\n");
+    std::printf("\ntargets: cold fill / fetch-only at most 1.1 at every delay; no main-thread step over 16 ms;\n"
+                "no handshakes for a later pipeline's fill\n");
     for (const FillRow& r : fills) {
         if (r.kind != "cold") continue;
-        const double ratio = r.ref() > 0 ? r.seconds() / r.ref() : 0;
+        const double ratio = r.ratio();
         std::printf("  %3d ms: cold ratio %.2f %s; longest step %.2f ms %s\n", r.delay, ratio,
                     ratio <= 1.1 ? "(met)" : "(MISSED)", r.longest(), r.longest() <= 16 ? "(met)" : "(MISSED)");
     }
@@ -472,6 +501,10 @@ int main(int argc, char** argv) {
     for (const FillRow& r : fills) longestAll = std::max(longestAll, r.longest());
     std::printf("  longest main-thread step of every fill: %.2f ms %s\n", longestAll,
                 longestAll <= 16 ? "(met)" : "(MISSED)");
+    long handshakesAll = 0;
+    for (const FillRow& r : fills) handshakesAll = std::max(handshakesAll, r.mostHandshakes());
+    std::printf("  most handshakes of a later pipeline's fill: %ld %s\n", handshakesAll,
+                handshakesAll == 0 ? "(met)" : "(MISSED)");
     std::printf("provider made (metadata and logo, before the fills): %.3f s\n", median(providerSeconds));
     if (!captureRows.empty()) {
         std::printf("\ncaptures at level %u, cold disk cache, no delay; fetch-only: the capture's own cover, pipeline "

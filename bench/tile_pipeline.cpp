@@ -7,9 +7,15 @@
 //   tile_pipeline [--json] [--runs N] [--quality Q] [--server tuned|test]
 //
 // Reference B does the decoding work the pipeline does: each tile decoded into a pixel array of
-// its own that is kept, as the pipeline's images are; the reused-buffer figure beside it is the
-// ceiling. One download worker both receives and decodes, so the cold pipeline is measured
-// against the serial bound 1/(1/A + 1/B).
+// its own that is kept, as the pipeline's images are; in the host's pixel arrays (memory
+// populated ahead, pixels not cleared) it is the like-for-like reference of the pipeline's
+// decode step, and the reused-buffer figure beside it is the ceiling. The download worker only
+// receives; decoding and storing run on the pipeline's decoders beside it, so the cold pipeline
+// is measured against reference A, the network alone.
+//
+// Every pipeline of the process shares one connection cache: only the first pipeline to reach
+// the server pays TLS handshakes, and the handshakes column counts the connections each phase
+// opened. The references open fresh connections of their own every time.
 //
 // The server is the tests' loopback HTTPS server library (cpp-httplib under the tests' own
 // authority). "tuned" (the default) sets it up as a production server would be: TCP_NODELAY,
@@ -18,7 +24,6 @@
 // measure the server rather than the client.
 
 #include <dirent.h>
-#include <dlfcn.h>
 #include <malloc.h>
 #include <netinet/in.h>
 #include <pthread.h>
@@ -28,16 +33,12 @@
 #include <turbojpeg.h>
 #include <unistd.h>
 
-// The transfer pool's receive cap is lifted for one phase by answering its own option call
-// (below); the library's type-checking macro would stand in the way of that definition.
-#define CURL_DISABLE_TYPECHECK 1
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,39 +67,11 @@
 #include "tiles/pipeline/tile_fetcher.h"
 #include "util/text/utf8.h"
 
-// ---------------------------------------------------------------------------------------------
-// Every easy-handle option of the process passes through here on its way to libcurl. While
-// g_liftReceiveCap is set, a receive speed limit becomes "no limit": the one way to run the
-// unchanged pipeline without the transfer pool's per-transfer cap of 262144 B/s.
-
-namespace {
-std::atomic<bool> g_liftReceiveCap{false};
-std::atomic<int> g_capsLifted{0};
-using SetoptFn = CURLcode (*)(CURL*, CURLoption, ...);
-}  // namespace
-
-extern "C" CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...) {
-    static const SetoptFn real = reinterpret_cast<SetoptFn>(dlsym(RTLD_NEXT, "curl_easy_setopt"));
-    if (!real) return CURLE_FAILED_INIT;
-    // Every option value is a long, a curl_off_t, a data pointer or a function pointer: one
-    // 64-bit argument, passed alike.
-    va_list args;
-    va_start(args, option);
-    void* value = va_arg(args, void*);
-    va_end(args);
-    if (option == CURLOPT_MAX_RECV_SPEED_LARGE && g_liftReceiveCap.load()) {
-        ++g_capsLifted;
-        return real(handle, option, static_cast<curl_off_t>(0));
-    }
-    return real(handle, option, value);
-}
-
 namespace {
 
 constexpr int kLevel = 5;  // 4^5 = 1,024 tiles
 constexpr int kTileSize = 256;
 constexpr size_t kParallel = 40;
-constexpr long kPipelineCap = 262144;
 
 using bench::Clock;
 using bench::jsonText;
@@ -257,6 +230,8 @@ struct Phase {
     // Closing connections and joining threads after the last tile, not in seconds.
     double teardown = 0;
     double serverCpu = 0;
+    // Connections the pipelines opened (each a TLS handshake); -1 for a reference.
+    long handshakes = -1;
     std::string note;
     double perSecond() const { return seconds > 0 ? double(done) / seconds : 0; }
 };
@@ -281,7 +256,9 @@ public:
         if (!m_server->is_valid()) return;
         m_server->set_tcp_nodelay(true);
         m_server->set_keep_alive_max_count(100000);
-        m_server->new_task_queue = [] { return new httplib::ThreadPool(64); };
+        // A kept-alive connection holds a server thread: the pipelines' shared connections and a
+        // reference's fresh ones must all find one.
+        m_server->new_task_queue = [] { return new httplib::ThreadPool(160); };
         m_server->Get("/t/.*", [&tiles](const httplib::Request& req, httplib::Response& res) {
             auto it = tiles.indexOfPath.find(req.path);
             if (it == tiles.indexOfPath.end()) {
@@ -358,11 +335,13 @@ Phase measure(const std::string& name, Fn&& body) {
 
 // The blocking downloader over a new pipeline, as a map-image capture runs it.
 size_t runPipeline(const std::vector<KvGeoTileKey>& keys, KvGeoUrlProvider& provider, Phase& phase) {
+    const uint64_t connections = KvGeoHTTPTransferPool::connectionsOpened();
     const auto started = Clock::now();
     std::unique_ptr<KvGeoTileDownloadManager> manager(createTileDownloadManager());
     KvGeoBlockingDownloader downloader(manager.get(), nullptr);
     const auto tiles = downloader.download(keys, &provider);
     endTiming(phase, started, false);
+    phase.handshakes = long(KvGeoHTTPTransferPool::connectionsOpened() - connections);
     size_t good = 0;
     for (const auto& [key, image] : tiles)
         if (image.width() == kTileSize) ++good;
@@ -373,12 +352,12 @@ size_t runPipeline(const std::vector<KvGeoTileKey>& keys, KvGeoUrlProvider& prov
 
 // The same URLs through libcurl's multi interface alone, 40 at a time, verified TLS, no
 // decoding; cap 0 is no receive limit.
-size_t runCurlMulti(const Tiles& tiles, const std::string& base, long cap, Phase& phase) {
+size_t runCurlMulti(const Tiles& tiles, const std::string& base, Phase& phase) {
     std::vector<std::string> urls;
     for (const std::string& key : tiles.quadKeys) urls.push_back(base + "/t/" + key);
     const auto started = Clock::now();
     const size_t good = bench::fetchWithCurlMulti(
-        urls, kParallel, cap,
+        urls, kParallel, 0,
         [&tiles](size_t index, long status, const std::string& body) {
             return status == 200 && body == tiles.jpegs[index];
         },
@@ -390,8 +369,8 @@ size_t runCurlMulti(const Tiles& tiles, const std::string& base, long cap, Phase
 // The pipeline's work with libjpeg-turbo alone, on this one thread: each tile's header read,
 // a buffer of its own made for it with plain new[] and the tile decoded into it in 32-bit BGRA;
 // the buffers are kept until the phase is over, as the pipeline keeps its images. With
-// hostArrays the buffers are the host's pixel arrays instead, whose memory is populated in one
-// call (what the pipeline's images use).
+// hostArrays the buffers are the host's pixel arrays instead, made as the decoder makes them:
+// memory populated ahead (or an array released earlier), pixels not cleared.
 size_t runTurboDecodeKept(const Tiles& tiles, Phase& phase, bool hostArrays) {
     const auto started = Clock::now();
     tjhandle tj = tjInitDecompress();
@@ -407,7 +386,8 @@ size_t runTurboDecodeKept(const Tiles& tiles, Phase& phase, bool hostArrays) {
         const size_t count = size_t(w) * size_t(h);
         unsigned char* pixels;
         if (hostArrays) {
-            host.push_back(new KvGiPixelBGRA32[count]);
+            host.push_back(KvGiPixelBGRA32::allocateUninitialised(count));
+            if (!host.back()) continue;
             pixels = &host.back()->b;
         } else {
             plain.push_back(new unsigned char[count * 4]);
@@ -509,8 +489,6 @@ struct Summary {
     }
 };
 
-// One worker both receives and decodes a tile, so its best is the two costs one after the other.
-double serialBound(double a, double b) { return a > 0 && b > 0 ? 1.0 / (1.0 / a + 1.0 / b) : 0; }
 
 }  // namespace
 
@@ -566,7 +544,7 @@ int main(int argc, char** argv) {
     int port = 0;
     if (serverKind == "test") {
         testsupport::ServerOptions options;
-        options.threads = 64;
+        options.threads = 160;
         testServer = std::make_unique<testsupport::HttpsTestServer>(options);
         testServer->setHandler([&tiles](const testsupport::SeenRequest& r) {
             auto it = tiles.indexOfPath.find(r.path);
@@ -592,10 +570,8 @@ int main(int argc, char** argv) {
 
     enum Row {
         kCold,
-        kColdLifted,
         kWarm,
         kRefA,
-        kRefACapped,
         kRefB,
         kRefBHost,
         kRefBCeiling,
@@ -605,12 +581,10 @@ int main(int argc, char** argv) {
     };
     const char* const names[kRows] = {
         "cold: pipeline (network, decode, disk store)",
-        "cold, receive cap lifted",
         "warm: pipeline, tiles in the disk cache",
         "ref A: curl multi, 40 at once, no decode",
-        "ref A with the pipeline's 262144 B/s cap",
         "ref B: libjpeg-turbo, a kept buffer per tile",
-        "ref B in the host's pixel arrays",
+        "ref B in host pixel arrays, pre-faulted",
         "ref B ceiling: one reused buffer",
         "pipeline's decode step alone, one thread",
         "pipeline's disk store alone, one thread",
@@ -621,17 +595,8 @@ int main(int argc, char** argv) {
     for (int run = 0; run < runs; ++run) {
         destroyTileDiskCache();
         rows[kCold].runs.push_back(measure(names[kCold], [&](Phase& p) { return runPipeline(keys, provider, p); }));
-        // Again from an empty disk cache, the transfer pool's receive cap lifted.
-        destroyTileDiskCache();
-        g_liftReceiveCap = true;
-        rows[kColdLifted].runs.push_back(
-            measure(names[kColdLifted], [&](Phase& p) { return runPipeline(keys, provider, p); }));
-        g_liftReceiveCap = false;
-        if (g_capsLifted.load() == 0) rows[kColdLifted].runs.back().note = "cap not found";
         rows[kWarm].runs.push_back(measure(names[kWarm], [&](Phase& p) { return runPipeline(keys, provider, p); }));
-        rows[kRefA].runs.push_back(measure(names[kRefA], [&](Phase& p) { return runCurlMulti(tiles, base, 0, p); }));
-        rows[kRefACapped].runs.push_back(
-            measure(names[kRefACapped], [&](Phase& p) { return runCurlMulti(tiles, base, kPipelineCap, p); }));
+        rows[kRefA].runs.push_back(measure(names[kRefA], [&](Phase& p) { return runCurlMulti(tiles, base, p); }));
         rows[kRefB].runs.push_back(
             measure(names[kRefB], [&](Phase& p) { return runTurboDecodeKept(tiles, p, false); }));
         rows[kRefBHost].runs.push_back(
@@ -643,11 +608,10 @@ int main(int argc, char** argv) {
     }
     destroyTileDiskCache();
 
-    const double cold = rows[kCold].rate(), coldLifted = rows[kColdLifted].rate(), warm = rows[kWarm].rate();
-    const double refA = rows[kRefA].rate(), refACapped = rows[kRefACapped].rate(), refB = rows[kRefB].rate();
+    const double cold = rows[kCold].rate(), warm = rows[kWarm].rate();
+    const double refA = rows[kRefA].rate(), refB = rows[kRefB].rate();
     const double decodeStep = rows[kDecodeStep].rate(), ceiling = rows[kRefBCeiling].rate();
     const double refBHost = rows[kRefBHost].rate();
-    const double boundCapped = serialBound(refACapped, refB), bound = serialBound(refA, refB);
     struct Ratio {
         const char* name;
         const char* key;
@@ -655,10 +619,10 @@ int main(int argc, char** argv) {
         double target;  // 0: none
     };
     const Ratio ratios[] = {
-        {"cold / serial bound (A capped, B)", "coldOverSerialBound", boundCapped > 0 ? cold / boundCapped : 0, 0.9},
-        {"cold, cap lifted / serial bound (A, B)", "coldCapLiftedOverSerialBound", bound > 0 ? coldLifted / bound : 0, 0.9},
-        {"decode step / B", "decodeStepOverB", refB > 0 ? decodeStep / refB : 0, 0.9},
-        {"decode step / B in host arrays", "decodeStepOverBHostArrays", refBHost > 0 ? decodeStep / refBHost : 0, 0},
+        {"cold / A (the network alone)", "coldOverA", refA > 0 ? cold / refA : 0, 0.85},
+        {"decode step / B in host arrays", "decodeStepOverBHostArrays", refBHost > 0 ? decodeStep / refBHost : 0, 0.9},
+        {"decode step / B ceiling", "decodeStepOverCeiling", ceiling > 0 ? decodeStep / ceiling : 0, 0.9},
+        {"decode step / B", "decodeStepOverB", refB > 0 ? decodeStep / refB : 0, 0},
         {"warm / B", "warmOverB", refB > 0 ? warm / refB : 0, 0},
         {"B / B ceiling", "bOverCeiling", ceiling > 0 ? refB / ceiling : 0, 0},
     };
@@ -683,9 +647,10 @@ int main(int argc, char** argv) {
             out << "],\"peakRssKb\":" << r.median([](const Phase& p) { return double(p.peakKb); })
                 << ",\"busiestClientThreadCpuSeconds\":" << r.median([](const Phase& p) { return p.busiestCpu; })
                 << ",\"serverCpuSeconds\":" << r.median([](const Phase& p) { return p.serverCpu; })
+                << ",\"handshakes\":" << r.median([](const Phase& p) { return double(p.handshakes); })
                 << ",\"note\":" << jsonText(r.notes()) << "}";
         }
-        out << "],\"serialBound\":{\"capped\":" << boundCapped << ",\"capLifted\":" << bound << "},\"ratios\":{";
+        out << "],\"ratios\":{";
         for (size_t i = 0; i < std::size(ratios); ++i) {
             out << (i ? "," : "") << jsonText(ratios[i].key) << ":{\"value\":" << ratios[i].value;
             if (ratios[i].target > 0) out << ",\"target\":" << ratios[i].target;
@@ -700,26 +665,34 @@ int main(int argc, char** argv) {
                 "medians of %d runs\n\n",
                 tiles.jpegs.size(), kTileSize, minBytes, maxBytes, totalBytes / tiles.jpegs.size(), makeSeconds,
                 serverKind.c_str(), runs);
-    std::printf("%-46s %6s %8s %9s %15s %8s %9s %8s %8s\n", "phase", "tiles", "seconds", "tiles/s", "runs min..max",
-                "peak MB", "busiest %", "server %", "teardown");
+    std::printf("%-46s %6s %8s %9s %15s %8s %9s %8s %8s %10s\n", "phase", "tiles", "seconds", "tiles/s",
+                "runs min..max", "peak MB", "busiest %", "server %", "teardown", "handshakes");
     for (size_t i = 0; i < rows.size(); ++i) {
         const Summary& r = rows[i];
         const double seconds = r.median([](const Phase& p) { return p.seconds; });
         char spread[32];
         std::snprintf(spread, sizeof spread, "%.0f..%.0f", r.minRate(), r.maxRate());
-        std::printf("%-46s %6.0f %8.3f %9.1f %15s %8.1f %9.0f %8.0f %8.3f %s\n", names[i],
+        std::string handshakes = "-";
+        if (!r.runs.empty() && r.runs.front().handshakes >= 0) {
+            long least = r.runs.front().handshakes, most = least;
+            for (const Phase& p : r.runs) {
+                least = std::min(least, p.handshakes);
+                most = std::max(most, p.handshakes);
+            }
+            handshakes = std::to_string(least) + ".." + std::to_string(most);
+        }
+        std::printf("%-46s %6.0f %8.3f %9.1f %15s %8.1f %9.0f %8.0f %8.3f %10s %s\n", names[i],
                     r.median([](const Phase& p) { return double(p.done); }), seconds, r.rate(), spread,
                     r.median([](const Phase& p) { return double(p.peakKb); }) / 1024.0,
                     r.median([](const Phase& p) { return p.seconds > 0 ? 100 * p.busiestCpu / p.seconds : 0; }),
                     r.median([](const Phase& p) { return p.seconds > 0 ? 100 * p.serverCpu / p.seconds : 0; }),
-                    r.median([](const Phase& p) { return p.teardown; }), r.notes().c_str());
+                    r.median([](const Phase& p) { return p.teardown; }), handshakes.c_str(), r.notes().c_str());
     }
-    std::printf("\nbusiest %%: CPU time of the busiest client thread (the pipeline's download worker, or the\n"
-                "thread running a reference) over the phase's wall time; server %%: all server threads;\n"
-                "seconds end with the last tile; teardown (closing connections, joining workers, freeing\n"
-                "the images) is apart. Serial bound 1/(1/A + 1/B): one worker receives and decodes.\n\n");
-    std::printf("serial bound (A capped, B)              %8.1f tiles/s\n", boundCapped);
-    std::printf("serial bound (A, B)                     %8.1f tiles/s\n", bound);
+    std::printf("\nbusiest %%: CPU time of the busiest client thread (the pipeline's download worker or one\n"
+                "of its decoders, or the thread running a reference) over the phase's wall time; server %%:\n"
+                "all server threads; seconds end with the last tile; teardown (joining workers, freeing\n"
+                "the images) is apart. handshakes: connections the pipeline opened, least..most of the\n"
+                "runs (the first pipeline of the process opens them, later ones reuse them).\n\n");
     for (const Ratio& r : ratios) {
         if (r.target > 0)
             std::printf("%-40s %8.3f   target >= %.2f  %s\n", r.name, r.value, r.target,

@@ -122,7 +122,7 @@ bool decodeJpegBGRA32(const void* bytes, size_t size, uint32_t maxWidth, uint32_
         return false;
     }
     if (!withinLimits(static_cast<uint64_t>(w), static_cast<uint64_t>(h), maxWidth, maxHeight)) return false;
-    auto* pixels = new (std::nothrow) KvGiPixelBGRA32[size_t(w) * size_t(h)];
+    auto* pixels = KvGiPixelBGRA32::allocateUninitialised(size_t(w) * size_t(h));
     if (!pixels) return false;
     // A warning (a truncated or damaged stream) is a failure, as in decode.
     if (tjDecompress2(tj, data, static_cast<unsigned long>(size), &pixels->b, w, w * 4, h, TJPF_BGRA, 0) != 0) {
@@ -144,7 +144,7 @@ bool decodePngBGRA32(const void* bytes, size_t size, uint32_t maxWidth, uint32_t
         return false;
     }
     png.format = PNG_FORMAT_BGRA;
-    auto* pixels = new (std::nothrow) KvGiPixelBGRA32[size_t(png.width) * png.height];
+    auto* pixels = KvGiPixelBGRA32::allocateUninitialised(size_t(png.width) * png.height);
     if (!pixels) {
         png_image_free(&png);
         return false;

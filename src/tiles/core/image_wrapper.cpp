@@ -6,7 +6,8 @@
 KvGiImageBGRA32 cloneImageBGRA32(const KvGiImageBGRA32& source) {
     if (!source.pixels) return {};
     const size_t count = size_t(source.width) * source.height;
-    auto* pixels = new (std::nothrow) KvGiPixelBGRA32[count ? count : 1];
+    // Every pixel is copied in below.
+    auto* pixels = count ? KvGiPixelBGRA32::allocateUninitialised(count) : new (std::nothrow) KvGiPixelBGRA32[1];
     if (!pixels) return {};
     std::copy(source.pixels, source.pixels + count, pixels);
     return {pixels, source.width, source.height};

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 constexpr unsigned kDefaultCapacity = 1024;
@@ -45,6 +46,12 @@ void KvGeoMemoryStream::copyFrom(const KvGeoMemoryStream& other) {
     if (other.m_capacity) std::memcpy(m_data, other.m_data, other.m_capacity);
     m_size = other.m_size;
     m_capacity = other.m_capacity;
+}
+
+void KvGeoMemoryStream::swap(KvGeoMemoryStream& other) noexcept {
+    std::swap(m_data, other.m_data);
+    std::swap(m_size, other.m_size);
+    std::swap(m_capacity, other.m_capacity);
 }
 
 unsigned KvGeoMemoryStream::appendData(const char* bytes, unsigned count) {

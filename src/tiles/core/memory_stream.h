@@ -28,6 +28,8 @@ public:
     unsigned getCapacity() const { return m_capacity; }
     // Size 0; the block, its capacity and its bytes are kept.
     void reset() { m_size = 0; }
+    // Blocks, sizes and capacities change places: a body is handed on without a copy.
+    void swap(KvGeoMemoryStream& other) noexcept;
 
 private:
     void init(unsigned capacity);

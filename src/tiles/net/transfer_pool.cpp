@@ -1,6 +1,8 @@
 #include "tiles/net/transfer_pool.h"
 
+#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <new>
 #include <thread>
 
@@ -18,6 +20,66 @@ constexpr long kReceiveBufferBytes = 4096;
 // Only a success or "no such tile" says something about the tile. Anything else (a server error,
 // a rate limit, a refusal, a redirect the pool does not follow) is passing, and its body must not
 // be taken, and cached, as the tile's content.
+std::atomic<uint64_t> g_connectionsOpened{0};
+
+// The connection, TLS session and name caches every pool's transfers share. The library asks
+// for one lock per kind of data it keeps there.
+class SharedTransferCaches {
+public:
+    SharedTransferCaches() {
+        m_share = curl_share_init();
+        if (!m_share) return;
+        const bool ok = curl_share_setopt(m_share, CURLSHOPT_LOCKFUNC, &SharedTransferCaches::lock) == CURLSHE_OK &&
+                        curl_share_setopt(m_share, CURLSHOPT_UNLOCKFUNC, &SharedTransferCaches::unlock) == CURLSHE_OK &&
+                        curl_share_setopt(m_share, CURLSHOPT_USERDATA, this) == CURLSHE_OK &&
+                        curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT) == CURLSHE_OK &&
+                        curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) == CURLSHE_OK &&
+                        curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) == CURLSHE_OK;
+        if (!ok) {
+            // Each pool then keeps caches of its own, as a pool without the share would.
+            curl_share_cleanup(m_share);
+            m_share = nullptr;
+        }
+    }
+    CURLSH* share() const { return m_share; }
+    // False while a transfer still uses it: it must then stay, locks and all.
+    bool release() { return !m_share || curl_share_cleanup(m_share) == CURLSHE_OK; }
+
+private:
+    static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
+        static_cast<SharedTransferCaches*>(self)->m_locks[index(data)].lock();
+    }
+    static void unlock(CURL*, curl_lock_data data, void* self) {
+        static_cast<SharedTransferCaches*>(self)->m_locks[index(data)].unlock();
+    }
+    static size_t index(curl_lock_data data) {
+        return data > CURL_LOCK_DATA_NONE && data < CURL_LOCK_DATA_LAST ? size_t(data) : 0;
+    }
+
+    CURLSH* m_share = nullptr;
+    std::mutex m_locks[CURL_LOCK_DATA_LAST];
+};
+
+// Made with the first transfer; its connections are closed when the module goes (every pool
+// has gone by then).
+struct SharedTransferCachesHolder {
+    SharedTransferCaches* caches = new SharedTransferCaches();
+    ~SharedTransferCachesHolder() {
+        if (caches->release()) delete caches;
+    }
+};
+
+CURLSH* sharedTransferCaches() {
+    static SharedTransferCachesHolder holder;
+    return holder.caches->share();
+}
+
+void countConnections(CURL* handle) {
+    long connects = 0;
+    if (curl_easy_getinfo(handle, CURLINFO_NUM_CONNECTS, &connects) == CURLE_OK && connects > 0)
+        g_connectionsOpened.fetch_add(uint64_t(connects), std::memory_order_relaxed);
+}
+
 bool isTileAnswer(long status) { return (status >= 200 && status <= 299) || status == 404; }
 
 void complete(const KvGeoHTTPTransferRequest& request, KvGeoMemoryStream* stream) {
@@ -49,6 +111,7 @@ KvGeoHTTPTransfer::KvGeoHTTPTransfer(uint32_t timeoutMs, uint32_t stallTimeoutMs
         m_curl = nullptr;
         return;
     }
+    if (CURLSH* share = sharedTransferCaches()) curl_easy_setopt(m_curl, CURLOPT_SHARE, share);
     curl_easy_setopt(m_curl, CURLOPT_MAX_RECV_SPEED_LARGE, kMaxReceiveBytesPerSecond);
     // The library reads up to a hundred buffers in one go when the socket has them, then pauses
     // to keep the receive limit; with its default buffer that pause (over 6 s) would pass for a
@@ -139,6 +202,8 @@ void KvGeoHTTPTransferPool::cancel(const std::vector<int64_t>& ids) {
 }
 
 void KvGeoHTTPTransferPool::stop() { m_queue.stop(); }
+
+uint64_t KvGeoHTTPTransferPool::connectionsOpened() { return g_connectionsOpened.load(std::memory_order_relaxed); }
 
 void KvGeoHTTPTransferPool::requeue(int64_t id, const KvGeoHTTPTransferRequest& request) {
     m_queue.enqueue({{id, request}});
@@ -244,6 +309,7 @@ size_t KvGeoHTTPTransferPool::processCompletions() {
         std::unique_ptr<KvGeoHTTPTransfer> transfer = std::move(it->second);
         m_active.erase(it);
 
+        countConnections(handle);
         long status = 0;
         if (result == CURLE_OK) curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
         const bool removed = curl_multi_remove_handle(m_multi, handle) == CURLM_OK;
@@ -297,6 +363,7 @@ void KvGeoHTTPTransferPool::failQueued() {
 }
 
 void KvGeoHTTPTransferPool::detach(std::unique_ptr<KvGeoHTTPTransfer> transfer) {
+    countConnections(transfer->handle());
     if (m_multi && curl_multi_remove_handle(m_multi, transfer->handle()) == CURLM_OK) {
         transfer->shrink();
         m_idle.push_back(std::move(transfer));

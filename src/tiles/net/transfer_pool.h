@@ -12,9 +12,14 @@
 // arrives for that long, when it runs past the transfer time-out, or when its answer grows past
 // the tile size cap. One that fails on a reused connection before any answer arrived (the
 // service closed it meanwhile) is tried once more on a fresh connection.
+//
+// Every pool of the process keeps its connections, TLS sessions and resolved names in one
+// shared cache, so a new pool (a new fill, a capture) reuses the connections an earlier one
+// left open to the same server instead of paying for new TLS handshakes.
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -98,6 +103,9 @@ public:
     void stop();
     // The worker thread's body; returns after stop.
     void run();
+    // Connections the pools of this process have opened so far (over https, each one TLS
+    // handshake); a transfer on a reused connection adds nothing.
+    static uint64_t connectionsOpened();
 
 private:
     void requeue(int64_t id, const KvGeoHTTPTransferRequest& request);

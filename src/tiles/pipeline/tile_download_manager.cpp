@@ -160,7 +160,8 @@ KvGeoImageWrapper cropDescendantImage(const KvGeoTileKey& ancestor, const KvGeoI
         if (digit == '1' || digit == '3') column += w;
         if (digit == '2' || digit == '3') row += h;
     }
-    auto* pixels = new (std::nothrow) KvGiPixelBGRA32[size_t(w) * h];
+    // Every pixel is copied in below.
+    auto* pixels = KvGiPixelBGRA32::allocateUninitialised(size_t(w) * h);
     if (!pixels) return KvGeoImageWrapper();
     for (uint32_t r = 0; r < h; ++r)
         for (uint32_t c = 0; c < w; ++c) pixels[size_t(r) * w + c] = source[size_t(r + row) * stride + c + column];

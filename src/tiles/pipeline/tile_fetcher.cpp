@@ -84,9 +84,11 @@ void KvGeoTileDiskCacheQueue::run() {
 // ---------------------------------------------------------------------------------------------
 
 KvGeoTileFetcherImpl::KvGeoTileFetcherImpl(KvGeoHTTPTransferPool* pool, KvGeoTileDiskCacheQueue* queue)
-    : m_pool(pool), m_queue(queue) {}
+    : m_pool(pool), m_queue(queue), m_decoders(std::make_unique<KvGeoTileDecodePool>()) {}
 
 KvGeoTileFetcherImpl::~KvGeoTileFetcherImpl() {
+    // A decode that is running may still hand a task to the pool.
+    m_decoders.reset();
     delete m_pool;
     delete m_queue;
 }
@@ -138,6 +140,17 @@ void KvGeoTileFetcherImpl::cancelTasks(const std::vector<int64_t>& ids) {
 void KvGeoTileFetcherImpl::cancelTask(int64_t id) { cancelTasks({id}); }
 
 void KvGeoTileFetcherImpl::onDataReady(bool fromCache, int64_t id, const Task& task, KvGeoMemoryStream* stream) {
+    // The bytes change hands without a copy; the stream keeps an empty block of the same size,
+    // as a transfer that is used again wants.
+    std::shared_ptr<KvGeoMemoryStream> body;
+    if (stream) {
+        body = std::make_shared<KvGeoMemoryStream>(fromCache ? 0u : stream->getCapacity());
+        body->swap(*stream);
+    }
+    m_decoders->post([this, fromCache, id, task, body] { processData(fromCache, id, task, body.get()); });
+}
+
+void KvGeoTileFetcherImpl::processData(bool fromCache, int64_t id, const Task& task, const KvGeoMemoryStream* stream) {
     TaskResult result;
     if (!stream && fromCache) {
         // Gone or damaged on the disk (the cache has removed it): the service has the tile.

@@ -1,12 +1,14 @@
 #pragma once
 // The tile fetcher: turns fetch tasks (tile key, URL, completion) into decoded tile images. A
 // tile the disk cache holds is read on the disk-cache worker, any other is downloaded by the
-// transfer pool on the download worker; the bytes are classified, decoded, cached (or removed
-// from the cache) and handed to the task's completion on the worker that produced them.
+// transfer pool on the download worker. Either worker hands the bytes on to the fetcher's
+// decoders, where they are classified, decoded, cached (or removed from the cache) and handed
+// to the task's completion.
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -20,6 +22,7 @@
 #include "tiles/core/memory_stream.h"
 #include "tiles/core/tile_key.h"
 #include "tiles/net/transfer_pool.h"
+#include "tiles/pipeline/tile_decode_pool.h"
 
 class KvGeoTileFetcher {
 public:
@@ -82,7 +85,8 @@ class KvGeoTileFetcherImpl : public KvGeoTileFetcher {
 public:
     // Takes ownership of both.
     KvGeoTileFetcherImpl(KvGeoHTTPTransferPool* pool, KvGeoTileDiskCacheQueue* queue);
-    // Only after both workers have ended: queued requests and pending tasks are dropped.
+    // Only after both workers have ended: queued requests, bodies not yet decoded and pending
+    // tasks are dropped; a decode already running finishes first.
     ~KvGeoTileFetcherImpl() override;
 
     std::vector<int64_t> addTasks(const std::vector<Task>& tasks) override;
@@ -95,7 +99,10 @@ protected:
     KvGeoTileDiskCacheQueue* m_queue;
 
 private:
+    // On the worker that has the bytes (null: none): takes them and posts their decoding.
     void onDataReady(bool fromCache, int64_t id, const Task& task, KvGeoMemoryStream* stream);
+    // On a decoder.
+    void processData(bool fromCache, int64_t id, const Task& task, const KvGeoMemoryStream* stream);
     void finishTask(int64_t id, const Task& task, TaskResult& result);
     // A cached copy that cannot be used: the task goes to the network instead of failing.
     void fetchFromNetwork(int64_t id, const Task& task);
@@ -103,6 +110,7 @@ private:
     std::map<int64_t, Task> m_pending;
     int64_t m_nextId = 1;
     std::mutex m_lock;
+    std::unique_ptr<KvGeoTileDecodePool> m_decoders;
 };
 
 // The fetcher with its two worker threads: started in the constructor, joined in the destructor.

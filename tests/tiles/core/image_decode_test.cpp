@@ -121,4 +121,54 @@ TEST(ImageDecodeBGRA32, RefusesFromTheHeaderWhatExceedsTheLimits) {
     EXPECT_FALSE(services->decodeBGRA32(nullptr, 10, kGiFormatPng, 100, 100, out));
 }
 
+// Tile-sized arrays are handed out again once released, from slabs and from what was given
+// back: however they come, two arrays in use never share memory, and every size pairs with
+// delete[].
+TEST(PixelArrays, ArraysInUseNeverOverlapWhetherFreshOrGivenBack) {
+    struct Held {
+        KvGiPixelBGRA32* pixels;
+        size_t count;
+        uint8_t mark;
+    };
+    // 256- and 512-pixel tiles, an odd size, one too small and one too large to be kept.
+    const size_t sizes[] = {256 * 256, 512 * 512, 300 * 200, 100 * 100, 1200 * 1200};
+    std::vector<Held> held;
+    uint8_t mark = 0;
+    auto take = [&](size_t count, bool uninitialised) {
+        KvGiPixelBGRA32* pixels = uninitialised ? KvGiPixelBGRA32::allocateUninitialised(count)
+                                                : new KvGiPixelBGRA32[count];
+        ASSERT_NE(pixels, nullptr);
+        if (!uninitialised) {
+            EXPECT_EQ(pixels[count - 1].a, 0) << "new[] still clears its pixels";
+        }
+        ++mark;
+        for (size_t i = 0; i < count; ++i) pixels[i] = {mark, uint8_t(i), 7, 255};
+        held.push_back({pixels, count, mark});
+    };
+    auto intact = [&] {
+        for (const Held& h : held)
+            for (size_t i = 0; i < h.count; i += 97)
+                if (h.pixels[i].b != h.mark || h.pixels[i].g != uint8_t(i)) return false;
+        return true;
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 24; ++i) take(sizes[i % 5], i % 2 == 0);
+        ASSERT_TRUE(intact()) << "round " << round;
+        // Every other one back, then as many again: these may be the ones just released.
+        std::vector<Held> kept;
+        for (size_t i = 0; i < held.size(); ++i) {
+            if (i % 2) {
+                delete[] held[i].pixels;
+            } else {
+                kept.push_back(held[i]);
+            }
+        }
+        held.swap(kept);
+        for (int i = 0; i < 12; ++i) take(sizes[i % 5], i % 2 == 1);
+        ASSERT_TRUE(intact()) << "round " << round;
+    }
+    for (const Held& h : held) delete[] h.pixels;
+    EXPECT_EQ(KvGiPixelBGRA32::allocateUninitialised(0), nullptr);
+}
+
 }  // namespace

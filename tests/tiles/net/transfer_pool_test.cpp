@@ -307,6 +307,39 @@ TEST_F(TransferPoolTest, ARequestOnAConnectionTheServiceDroppedIsSentAgainOnAFre
     EXPECT_GE(server.dropped(), 1) << "the reused connections were met with resets";
 }
 
+TEST_F(TransferPoolTest, ANewPoolReusesTheConnectionsAnEarlierOneOpenedWithoutNewHandshakes) {
+    m_server.setHandler([](const testsupport::SeenRequest& r) { return tilepipeline::answer(200, "tile " + r.path); });
+    constexpr int64_t kTiles = 8;
+    auto fetch = [&](int64_t firstId, testsupport::HttpsTestServer& server) {
+        for (int64_t id = firstId; id < firstId + kTiles; ++id) request(id, server.url("/t/" + std::to_string(id)));
+        return waitUntil([&] { return m_outcomes.total() == size_t(firstId - 1 + kTiles); });
+    };
+    const uint64_t before = KvGeoHTTPTransferPool::connectionsOpened();
+    start();
+    ASSERT_TRUE(fetch(1, m_server));
+    finish();
+    const uint64_t afterFirst = KvGeoHTTPTransferPool::connectionsOpened();
+    EXPECT_GE(afterFirst - before, 1u);
+    EXPECT_LE(afterFirst - before, uint64_t(kTiles));
+
+    // Another pool, its own multi handle and transfers, the same server.
+    start();
+    ASSERT_TRUE(fetch(1 + kTiles, m_server));
+    EXPECT_EQ(KvGeoHTTPTransferPool::connectionsOpened(), afterFirst) << "a second pool paid handshakes again";
+
+    // A server none of them spoke to costs a handshake of its own.
+    testsupport::HttpsTestServer other;
+    other.setHandler([](const testsupport::SeenRequest& r) { return tilepipeline::answer(200, "other " + r.path); });
+    ASSERT_TRUE(fetch(1 + 2 * kTiles, other));
+    finish();
+    EXPECT_GT(KvGeoHTTPTransferPool::connectionsOpened(), afterFirst);
+    for (int64_t id = 1; id <= 3 * kTiles; ++id) {
+        const auto calls = m_outcomes.of(id);
+        ASSERT_EQ(calls.size(), 1u) << id;
+        EXPECT_EQ(calls[0], std::string(id <= 2 * kTiles ? "tile" : "other") + " /t/" + std::to_string(id)) << id;
+    }
+}
+
 TEST(TransferPoolBuffer, ATransferGivesAGrownBufferBack) {
     KvGeoHTTPTransfer transfer(1000, 1000);
     ASSERT_TRUE(transfer.isUsable());
