@@ -1,5 +1,5 @@
 // The sample imagery service's program as the demo starts it: it serves every connection a
-// client keeps open at once, and makes the folder it writes into.
+// client keeps open at once, makes the folder it writes into, and stops when told.
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -110,3 +111,40 @@ TEST_F(ImageryServerTest, AnswersEveryConnectionAClientKeepsOpenAtOnce) {
 }
 
 }  // namespace
+
+// A stop signal may be delivered to any thread of the process that does not block it; had a
+// connection thread taken it, the main thread would wait for ever. Every other thread blocks
+// it, so only the main thread's wait takes it (the main thread shows it unblocked while it
+// waits), with connection threads running.
+TEST_F(ImageryServerTest, OnlyTheMainThreadTakesTheStopSignal) {
+    std::string error;
+    ASSERT_TRUE(m_server.start(m_root, error)) << error;
+    const int port = std::stoi(m_server.hostPort.substr(m_server.hostPort.rfind(':') + 1));
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 4; ++i) {
+        clients.emplace_back([&] {
+            httplib::SSLClient client("127.0.0.1", port);
+            client.set_ca_cert_path(m_server.caPath.c_str());
+            client.enable_server_certificate_verification(true);
+            auto res = client.Get("/logo.png");
+            EXPECT_TRUE(res && res->status == 200);
+        });
+    }
+    for (std::thread& t : clients) t.join();
+
+    const unsigned long long termBit = 1ull << (SIGTERM - 1), intBit = 1ull << (SIGINT - 1);
+    int threads = 0;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(m_server.pid()) + "/task")) {
+        if (task.path().filename() == std::to_string(m_server.pid())) continue;
+        std::ifstream status(task.path() / "status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("SigBlk:", 0) != 0) continue;
+            const unsigned long long blocked = std::stoull(line.substr(7), nullptr, 16);
+            EXPECT_TRUE((blocked & termBit) && (blocked & intBit)) << task.path() << " " << line;
+            ++threads;
+        }
+    }
+    EXPECT_GT(threads, 0);
+    m_server.stop();
+}

@@ -25,6 +25,8 @@ public:
     // Stops it now: from then on its address refuses connections.
     void stop();
 
+    pid_t pid() const { return m_pid; }
+
     std::string hostPort, key, caPath;
 
 private:

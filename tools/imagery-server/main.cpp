@@ -16,8 +16,6 @@
 #include "imagery_service.h"
 
 namespace {
-volatile sig_atomic_t g_stop = 0;
-void onSignal(int) { g_stop = 1; }
 
 int usage() {
     std::fprintf(stderr,
@@ -64,6 +62,14 @@ int main(int argc, char** argv) {
             return usage();
         }
     }
+    // SIGINT and SIGTERM are blocked in every thread (the service's threads inherit the mask)
+    // and taken by the main thread alone with sigwait: a handler could run on any thread, and
+    // a pause() in the main thread would then never return.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     imagery::ImageryService service(options);
     std::string error;
     if (!service.start(&error)) {
@@ -75,9 +81,9 @@ int main(int argc, char** argv) {
     std::printf("imagery-server: certificate authority %s\n", service.caPath().c_str());
     if (!options.productKey.empty()) std::printf("imagery-server: registry file %s\n", service.registryPath().c_str());
     std::fflush(stdout);
-    signal(SIGINT, onSignal);
-    signal(SIGTERM, onSignal);
-    while (!g_stop) pause();
+    int received = 0;
+    while (sigwait(&stopSignals, &received) != 0) {
+    }
     service.stop();
     return 0;
 }
