@@ -194,6 +194,7 @@ struct TransferClient {
 };
 
 using TransferKey = std::pair<uint64_t, int64_t>;
+using Clock = std::chrono::steady_clock;
 
 // The process's one download worker: one thread and one multi handle for every pool, so that the
 // multi handle's connection cache serves them all from the one thread the library allows.
@@ -207,10 +208,15 @@ public:
         m_clients[client].limits = limits;
         return client;
     }
-    // After stop.
+    // After stop. The last pool to go ends the worker's thread (its handles, and with them the
+    // open connections, wait for the next pool's thread), unless it is that thread.
     void removeClient(uint64_t client) {
-        std::lock_guard<std::mutex> guard(m_lock);
+        std::unique_lock<std::mutex> guard(m_lock);
         m_clients.erase(client);
+        if (!m_clients.empty() || !m_threadRunning || std::this_thread::get_id() == m_workerId) return;
+        wakeLocked();
+        m_done.wait(guard, [this] { return !m_threadRunning || !m_clients.empty(); });
+        if (!m_threadRunning) joinLocked();
     }
 
     void enqueue(uint64_t client, const std::vector<std::pair<int64_t, KvGeoHTTPTransferRequest>>& requests) {
@@ -220,6 +226,7 @@ public:
         if (!state) return;
         for (const auto& [id, request] : requests) state->queued.insert_or_assign(id, request);
         if (!m_threadRunning) {
+            joinLocked();
             m_threadRunning = true;
             m_thread = std::thread([this] { run(); });
             m_workerId = m_thread.get_id();
@@ -263,7 +270,13 @@ public:
 
     void closeIdleConnections() {
         std::unique_lock<std::mutex> guard(m_lock);
-        if (!m_threadRunning || std::this_thread::get_id() == m_workerId) return;
+        if (std::this_thread::get_id() == m_workerId) return;
+        if (!m_threadRunning) {
+            // No thread uses the handles; the lock keeps a new one from starting meanwhile.
+            joinLocked();
+            releaseHandles(true);
+            return;
+        }
         const uint64_t ticket = ++m_closeAsked;
         wakeLocked();
         m_done.wait(guard, [&] { return !m_threadRunning || m_closeDone >= ticket; });
@@ -273,7 +286,12 @@ public:
         std::thread thread;
         {
             std::lock_guard<std::mutex> guard(m_lock);
-            if (!m_threadRunning || m_shutdown || std::this_thread::get_id() == m_workerId) return;
+            if (m_shutdown || std::this_thread::get_id() == m_workerId) return;
+            if (!m_threadRunning) {
+                joinLocked();
+                releaseHandles(true);
+                return;
+            }
             m_shutdown = true;
             wakeLocked();
             thread = std::move(m_thread);
@@ -292,6 +310,11 @@ public:
     }
 
 private:
+    // A thread that has ended is joined before another starts; it no longer takes the lock.
+    void joinLocked() {
+        if (m_thread.joinable() && !m_threadRunning) m_thread.join();
+        m_workerId = std::thread::id();
+    }
     TransferClient* liveLocked(uint64_t client) {
         auto it = m_clients.find(client);
         return it == m_clients.end() || it->second.stopped ? nullptr : &it->second;
@@ -324,6 +347,12 @@ private:
 
     void run() {
         std::unique_lock<std::mutex> guard(m_lock);
+        // Handles kept while no pool existed are released as the idle release would have.
+        if (m_multi && Clock::now() - m_idleSince >= std::chrono::milliseconds(idleReleaseMsLocked())) {
+            guard.unlock();
+            releaseHandles(false);
+            guard.lock();
+        }
         for (;;) {
             guard.unlock();
             processOrders();
@@ -340,6 +369,13 @@ private:
             }
             if (!hasQueuedLocked()) {
                 if (hasOrdersLocked()) continue;
+                if (m_clients.empty()) {
+                    // Nobody left to serve: the thread ends, the connections stay for the next.
+                    m_idleSince = Clock::now();
+                    m_threadRunning = false;
+                    m_done.notify_all();
+                    return;
+                }
                 const auto idle = std::chrono::milliseconds(idleReleaseMsLocked());
                 if (!m_wake.wait_for(guard, idle, [this] { return hasQueuedLocked() || hasOrdersLocked(); })) {
                     guard.unlock();
@@ -634,8 +670,10 @@ private:
     std::thread::id m_workerId;
     // The multi handle while the worker may wait on its sockets, for wakeups.
     CURLM* m_polling = nullptr;
+    // When the last thread ended.
+    Clock::time_point m_idleSince;
 
-    // The worker's alone.
+    // The worker thread's alone while one runs; otherwise under the lock.
     CURLM* m_multi = nullptr;
     std::unique_ptr<SharedTransferCaches> m_caches;
     std::vector<std::unique_ptr<KvGeoHTTPTransfer>> m_idle;
