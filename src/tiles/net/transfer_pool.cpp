@@ -377,7 +377,7 @@ private:
                     return;
                 }
                 const auto idle = std::chrono::milliseconds(idleReleaseMsLocked());
-                if (!m_wake.wait_for(guard, idle, [this] { return hasQueuedLocked() || hasOrdersLocked(); })) {
+                if (!m_wake.wait_for(guard, idle, [this] { return m_clients.empty() || hasQueuedLocked() || hasOrdersLocked(); })) {
                     guard.unlock();
                     releaseHandles(false);
                     guard.lock();
