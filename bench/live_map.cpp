@@ -1,15 +1,19 @@
 // live_map: how soon a live map is complete, and how long the main thread is held meanwhile.
 // A 1920 x 1080 top-view viewport over the sample imagery service on loopback (in this process,
 // its tiles made beforehand), each tile answer delayed by 0, 20 and 100 ms:
-//   cold    a new pipeline and map manager, the disk cache empty;
+//   cold    a new pipeline and map manager, the disk cache empty, no connection open;
+//   later   the same once more, the connections of the cold fill still open;
 //   warm    a new pipeline and map manager, the tiles in the disk cache (whose files the
 //           system's page cache holds by then: no fill reads the disk itself);
 //   pooled  the same manager again, its tiles released to its cache (clearAndUpdate).
 // Each fill is timed from the manager's first update to its download-completed callback, right
 // after libcurl's multi interface alone fetched the same tile URLs (40 at once, the pipeline's
 // TLS settings, fresh connections, no decoding); its ratio is the median of the paired ratios.
-// Every pipeline is a later one of the process (the first learnt the tiles), so its fill counts
-// the handshakes it paid: connections it had to open because none to the service was left. The main thread runs as the host's message loop
+// Each fill counts the handshakes it paid (connections it opened). The cold fill starts as its
+// fetch-only time does, from no connection and no TLS session (the process's are closed before
+// it), so their ratio is like for like; the later fill is a new pipeline's, the disk cache
+// emptied again, right after the cold one: it finds the connections the cold one left open and
+// should pay no handshake. The main thread runs as the host's message loop
 // does: one posted task per message and an idle pass whenever none is waiting (the idle pass
 // refreshes the display a finished batch owes, as the live-map reactor's does); the longest of
 // those steps, the update included, is reported.
@@ -211,7 +215,15 @@ std::vector<std::string> tileUrlsOfView(KvGeoMapProvider& provider) {
 
 void runFills(int delay, int runs, KvGeoMapProvider& provider, std::vector<FillRow>& rows) {
     const std::vector<std::string> urls = tileUrlsOfView(provider);
-    FillRow cold{delay, "cold", {}, {}}, warm{delay, "warm", {}, {}}, pooled{delay, "pooled", {}, {}};
+    FillRow cold{delay, "cold", {}, {}}, later{delay, "later", {}, {}}, warm{delay, "warm", {}, {}},
+        pooled{delay, "pooled", {}, {}};
+    auto coldFill = [&](FillRow& row) {
+        std::unique_ptr<KvGeoTileDownloadManager> downloads(createTileDownloadManager());
+        KvGeoMapManager manager(dt::viewport(kVp), downloads.get());
+        manager.setLODComputer(new KvGeoResolutionLODComputer());
+        manager.setMapType(kAerial);
+        row.runs.push_back(fill(manager, false));
+    };
     // The fetch-only time beside the fill that follows it: a change in the machine's load then
     // touches both alike.
     auto beside = [&](FillRow& row) {
@@ -222,13 +234,11 @@ void runFills(int delay, int runs, KvGeoMapProvider& provider, std::vector<FillR
     for (int r = 0; r < runs; ++r) {
         destroyTileDiskCache();
         beside(cold);
-        {
-            std::unique_ptr<KvGeoTileDownloadManager> downloads(createTileDownloadManager());
-            KvGeoMapManager manager(dt::viewport(kVp), downloads.get());
-            manager.setLODComputer(new KvGeoResolutionLODComputer());
-            manager.setMapType(kAerial);
-            cold.runs.push_back(fill(manager, false));
-        }
+        KvGeoHTTPTransferPool::closeIdleConnections();
+        coldFill(cold);
+        destroyTileDiskCache();
+        beside(later);
+        coldFill(later);
         {
             std::unique_ptr<KvGeoTileDownloadManager> downloads(createTileDownloadManager());
             KvGeoMapManager manager(dt::viewport(kVp), downloads.get());
@@ -241,6 +251,7 @@ void runFills(int delay, int runs, KvGeoMapProvider& provider, std::vector<FillR
         }
     }
     rows.push_back(cold);
+    rows.push_back(later);
     rows.push_back(warm);
     rows.push_back(pooled);
 }
@@ -475,7 +486,9 @@ int main(int argc, char** argv) {
                 "tasks | idle passes | display updates | peak MB (added) |\n");
     std::printf("|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     for (const FillRow& r : fills) {
-        const std::string kind = r.kind == "warm" ? "warm (files in page cache)" : r.kind;
+        const std::string kind = r.kind == "warm"    ? "warm (files in page cache)"
+                                 : r.kind == "later" ? "later pipeline, connections reused"
+                                                     : r.kind;
         std::printf("| %d ms | %s%s | %zu | %.3f | %.3f | %.2f | %.0f (most %ld) | %.2f | %.2f | %.0f | %.0f | %.0f | %.0f (%.0f) |\n",
                     r.delay, kind.c_str(), r.complete() ? "" : " (incomplete)", r.runs.empty() ? size_t(0) : r.runs[0].tiles,
                     r.seconds(), r.ref(), r.ratio(), r.med([](const Fill& f) { return double(f.handshakes); }),
@@ -487,8 +500,10 @@ int main(int argc, char** argv) {
                     r.med([](const Fill& f) { return double(f.peakKb); }) / 1024.0,
                     r.med([](const Fill& f) { return double(f.addedKb); }) / 1024.0);
     }
-    std::printf("\nratio: median of each fill over the fetch-only time measured right before it; handshakes:\n"
-                "median (and most) of the connections a later pipeline opened for its fill\n");
+    std::printf("\nratio: median of each fill over the fetch-only time measured right before it (fresh\n"
+                "connections: like for like for the cold fill only); handshakes: median (and most) of the\n"
+                "connections the pipeline opened for its fill (the cold one from none, the later one beside\n"
+                "the cold one's)\n");
     std::printf("\ntargets: cold fill / fetch-only at most 1.1 at every delay; no main-thread step over 16 ms;\n"
                 "no handshakes for a later pipeline's fill\n");
     for (const FillRow& r : fills) {
@@ -502,7 +517,8 @@ int main(int argc, char** argv) {
     std::printf("  longest main-thread step of every fill: %.2f ms %s\n", longestAll,
                 longestAll <= 16 ? "(met)" : "(MISSED)");
     long handshakesAll = 0;
-    for (const FillRow& r : fills) handshakesAll = std::max(handshakesAll, r.mostHandshakes());
+    for (const FillRow& r : fills)
+        if (r.kind != "cold") handshakesAll = std::max(handshakesAll, r.mostHandshakes());
     std::printf("  most handshakes of a later pipeline's fill: %ld %s\n", handshakesAll,
                 handshakesAll == 0 ? "(met)" : "(MISSED)");
     std::printf("provider made (metadata and logo, before the fills): %.3f s\n", median(providerSeconds));

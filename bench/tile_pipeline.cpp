@@ -13,9 +13,12 @@
 // receives; decoding and storing run on the pipeline's decoders beside it, so the cold pipeline
 // is measured against reference A, the network alone.
 //
-// Every pipeline of the process shares one connection cache: only the first pipeline to reach
-// the server pays TLS handshakes, and the handshakes column counts the connections each phase
-// opened. The references open fresh connections of their own every time.
+// Every pipeline of the process shares one connection cache (the one download worker's), and the
+// handshakes column counts the connections each phase opened. The cold pipeline starts as
+// reference A does, from no connection and no TLS session (the process's are closed before it),
+// so cold / A is like for like; the later pipeline runs right after it, as a new pipeline of a
+// process that has spoken to the server does, on the connections the cold one left open (no
+// handshake expected).
 //
 // The server is the tests' loopback HTTPS server library (cpp-httplib under the tests' own
 // authority). "tuned" (the default) sets it up as a production server would be: TCP_NODELAY,
@@ -570,6 +573,7 @@ int main(int argc, char** argv) {
 
     enum Row {
         kCold,
+        kLater,
         kWarm,
         kRefA,
         kRefB,
@@ -581,6 +585,7 @@ int main(int argc, char** argv) {
     };
     const char* const names[kRows] = {
         "cold: pipeline (network, decode, disk store)",
+        "later pipeline, connections reused",
         "warm: pipeline, tiles in the disk cache",
         "ref A: curl multi, 40 at once, no decode",
         "ref B: libjpeg-turbo, a kept buffer per tile",
@@ -594,7 +599,10 @@ int main(int argc, char** argv) {
     // then touches every row alike.
     for (int run = 0; run < runs; ++run) {
         destroyTileDiskCache();
+        KvGeoHTTPTransferPool::closeIdleConnections();
         rows[kCold].runs.push_back(measure(names[kCold], [&](Phase& p) { return runPipeline(keys, provider, p); }));
+        destroyTileDiskCache();
+        rows[kLater].runs.push_back(measure(names[kLater], [&](Phase& p) { return runPipeline(keys, provider, p); }));
         rows[kWarm].runs.push_back(measure(names[kWarm], [&](Phase& p) { return runPipeline(keys, provider, p); }));
         rows[kRefA].runs.push_back(measure(names[kRefA], [&](Phase& p) { return runCurlMulti(tiles, base, p); }));
         rows[kRefB].runs.push_back(
@@ -608,7 +616,7 @@ int main(int argc, char** argv) {
     }
     destroyTileDiskCache();
 
-    const double cold = rows[kCold].rate(), warm = rows[kWarm].rate();
+    const double cold = rows[kCold].rate(), warm = rows[kWarm].rate(), later = rows[kLater].rate();
     const double refA = rows[kRefA].rate(), refB = rows[kRefB].rate();
     const double decodeStep = rows[kDecodeStep].rate(), ceiling = rows[kRefBCeiling].rate();
     const double refBHost = rows[kRefBHost].rate();
@@ -620,6 +628,7 @@ int main(int argc, char** argv) {
     };
     const Ratio ratios[] = {
         {"cold / A (the network alone)", "coldOverA", refA > 0 ? cold / refA : 0, 0.85},
+        {"later pipeline / A (connections reused)", "laterOverA", refA > 0 ? later / refA : 0, 0},
         {"decode step / B in host arrays", "decodeStepOverBHostArrays", refBHost > 0 ? decodeStep / refBHost : 0, 0.9},
         {"decode step / B ceiling", "decodeStepOverCeiling", ceiling > 0 ? decodeStep / ceiling : 0, 0.9},
         {"decode step / B", "decodeStepOverB", refB > 0 ? decodeStep / refB : 0, 0},
@@ -692,7 +701,7 @@ int main(int argc, char** argv) {
                 "of its decoders, or the thread running a reference) over the phase's wall time; server %%:\n"
                 "all server threads; seconds end with the last tile; teardown (joining workers, freeing\n"
                 "the images) is apart. handshakes: connections the pipeline opened, least..most of the\n"
-                "runs (the first pipeline of the process opens them, later ones reuse them).\n\n");
+                "runs (the cold pipeline opens them afresh, as reference A does; the later one reuses them).\n\n");
     for (const Ratio& r : ratios) {
         if (r.target > 0)
             std::printf("%-40s %8.3f   target >= %.2f  %s\n", r.name, r.value, r.target,
@@ -700,6 +709,10 @@ int main(int argc, char** argv) {
         else
             std::printf("%-40s %8.3f\n", r.name, r.value);
     }
+    long laterHandshakes = 0;
+    for (const Phase& p : rows[kLater].runs) laterHandshakes = std::max(laterHandshakes, p.handshakes);
+    std::printf("%-40s %8ld   expected 0  %s\n", "handshakes of a later pipeline (most)", laterHandshakes,
+                laterHandshakes == 0 ? "met" : "NOT MET");
     std::printf("process peak RSS (getrusage)            %8.1f MB\n", double(processPeakKb) / 1024.0);
     return 0;
 }

@@ -19,6 +19,7 @@
 #include "commands/context_menu.h"
 #include "sensing/current_location_indicator.h"
 #include "sensing/location_service.h"
+#include "tiles/net/transfer_pool.h"
 #include "tiles/pipeline/tile_disk_cache.h"
 #include "util/module/module_strings.h"
 #include "util/runtime/runtime_classes.h"
@@ -93,8 +94,10 @@ int MappixPgxApp::onUnloadApp(void*) {
     // What the module's code going would do to the reactor made on first use: its callback
     // went with the service, and it lets go of the host's documents and viewports.
     destroyLocationDocumentReactor();
-    // Joins the tile pipeline's threads, so libcurl's global state can go next.
+    // Joins the tile pipeline's threads, then the process's download worker, so libcurl's
+    // global state can go next.
     destroyLiveMapServices();
+    KvGeoHTTPTransferPool::shutdown();
     curl_global_cleanup();
     KvGeoEventReactorMgr::setGeoEventReactor(nullptr);
     kvDocManagerPtr()->removeReactor(&KvGeoDocManagerReactor::instance());

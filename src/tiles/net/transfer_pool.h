@@ -1,8 +1,9 @@
 #pragma once
-// The tile download engine: up to 40 HTTP transfers at once on one worker thread, through
-// libcurl's multi interface. Requests are keyed by the fetcher's task ids and leave through a
-// completion that receives the body, or null on failure. The pool never asks the user anything:
-// proxies and their credentials come only from the proxy cache.
+// The tile download engine: HTTP transfers through libcurl's multi interface, up to 40 at once
+// for the whole process, on one download worker that every pool hands its requests to. Requests
+// are keyed by the owner's task ids (each pool's ids are its own) and leave through a completion
+// that receives the body, or null on failure. The pool never asks the user anything: proxies and
+// their credentials come only from the proxy cache.
 //
 // Every request either completes exactly once (body or null), is cancelled by its owner, or is
 // dropped with the pool at stop. Only a 2xx or 404 answer delivers its body; any other status
@@ -13,23 +14,19 @@
 // the tile size cap. One that fails on a reused connection before any answer arrived (the
 // service closed it meanwhile) is tried once more on a fresh connection.
 //
-// Every pool of the process keeps its connections, TLS sessions and resolved names in one
-// shared cache, so a new pool (a new fill, a capture) reuses the connections an earlier one
-// left open to the same server instead of paying for new TLS handshakes.
+// The one worker keeps one connection cache, so a new pool (a new fill, a capture) reuses the
+// connections an earlier one left open to the same server instead of paying for new TLS
+// handshakes; TLS sessions and resolved names outlive even the worker's idle release.
 
 #include <curl/curl.h>
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "tiles/core/keyed_work_queue.h"
 #include "tiles/core/memory_stream.h"
 
 struct KvGeoHTTPTransferRequest {
@@ -46,7 +43,8 @@ struct KvGeoHTTPTransferLimits {
     static constexpr uint32_t kDefaultIdleReleaseMs = 1200000;
     static constexpr uint32_t kDefaultTransferTimeoutMs = 600000;
 
-    // Without requests for this long, the worker frees its transfers and the multi handle.
+    // Without requests for this long, the worker frees its transfers and the multi handle (the
+    // shortest of the pools that exist).
     uint32_t idleReleaseMs = kDefaultIdleReleaseMs;
     // The library ends a transfer that takes longer.
     uint32_t transferTimeoutMs = kDefaultTransferTimeoutMs;
@@ -64,7 +62,9 @@ public:
     KvGeoHTTPTransfer& operator=(const KvGeoHTTPTransfer&) = delete;
 
     bool isUsable() const { return m_curl && m_stream && m_stream->getData(); }
-    bool prepare(int64_t id, const KvGeoHTTPTransferRequest& request);
+    // A reused transfer may have served another pool: its time-outs are set again here.
+    void setTimeouts(uint32_t timeoutMs, uint32_t stallTimeoutMs);
+    bool prepare(uint64_t client, int64_t id, const KvGeoHTTPTransferRequest& request);
     // A stream that an answer grew past its first capacity is given back for a new one, so an
     // idle transfer holds no more than that.
     void shrink();
@@ -74,60 +74,49 @@ public:
     KvGeoMemoryStream* stream() const { return m_stream; }
     const KvGeoHTTPTransferRequest& request() const { return m_request; }
     int64_t id() const { return m_id; }
+    // The pool the request came from.
+    uint64_t client() const { return m_client; }
 
 private:
     CURL* m_curl = nullptr;
     KvGeoMemoryStream* m_stream = nullptr;
     KvGeoHTTPTransferRequest m_request;
+    uint64_t m_client = 0;
     int64_t m_id = 0;
 };
 
 class KvGeoHTTPTransferPool {
 public:
+    // For the whole process: one live map's pipeline usually has it alone.
     static constexpr size_t kMaxActive = 40;
     static constexpr long kMaxConnections = 50;
     static constexpr uint32_t kPollCapMs = 100;
 
     explicit KvGeoHTTPTransferPool(const KvGeoHTTPTransferLimits& limits = {});
-    // After the worker has ended: queued requests are dropped without their completions.
+    // Stops: queued requests are dropped without their completions.
     ~KvGeoHTTPTransferPool();
     KvGeoHTTPTransferPool(const KvGeoHTTPTransferPool&) = delete;
     KvGeoHTTPTransferPool& operator=(const KvGeoHTTPTransferPool&) = delete;
 
-    // Any thread.
+    // Any thread; the download worker starts with the first request of the process.
     void enqueue(const std::vector<std::pair<int64_t, KvGeoHTTPTransferRequest>>& requests);
     // Any thread: a queued id is dropped at once; an active one is detached by the worker. No
     // completion runs for either.
     void cancel(const std::vector<int64_t>& ids);
-    // The worker finishes within one loop pass; running transfers are dropped.
+    // Drops the pool's requests, queued and running, and ignores later ones. From any thread
+    // but the worker's, returns once none of its completions runs or will run (called from a
+    // completion, none runs after that one).
     void stop();
-    // The worker thread's body; returns after stop.
-    void run();
-    // Connections the pools of this process have opened so far (over https, each one TLS
+    // Connections the process has opened for the pools so far (over https, each one TLS
     // handshake); a transfer on a reused connection adds nothing.
     static uint64_t connectionsOpened();
+    // Closes the connections kept open and forgets the TLS sessions, so that what follows
+    // starts as a new process would; waits for transfers that are running to end first.
+    static void closeIdleConnections();
+    // Ends the download worker and frees the library's handles, for the module's unload; a
+    // pool's requests still queued are dropped. A later request starts a worker again.
+    static void shutdown();
 
 private:
-    void requeue(int64_t id, const KvGeoHTTPTransferRequest& request);
-    void transferLoop();
-    // Drives the library until it stops asking to be called again; false when it failed.
-    bool perform(int& running);
-    size_t startQueued();
-    size_t processCompletions();
-    void processCancels();
-    // Detaches every active transfer; with fail, each completes with null.
-    void abortAll(bool fail);
-    void failQueued();
-    void detach(std::unique_ptr<KvGeoHTTPTransfer> transfer);
-    void releaseHandles();
-
-    const KvGeoHTTPTransferLimits m_limits;
-    const uint32_t m_stallTimeoutMs;
-    KvGeoKeyedWorkQueue<KvGeoHTTPTransferRequest> m_queue;
-    // Ids cancelled after the worker took them; under the queue's lock.
-    std::vector<int64_t> m_cancelled;
-    // The worker's alone.
-    CURLM* m_multi = nullptr;
-    std::vector<std::unique_ptr<KvGeoHTTPTransfer>> m_idle;
-    std::map<int64_t, std::unique_ptr<KvGeoHTTPTransfer>> m_active;
+    const uint64_t m_client;
 };

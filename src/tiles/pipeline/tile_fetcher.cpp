@@ -204,13 +204,11 @@ void KvGeoTileFetcherImpl::finishTask(int64_t id, const Task& task, TaskResult& 
 
 KvGeoTileFetcherThreads::KvGeoTileFetcherThreads(KvGeoHTTPTransferPool* pool, KvGeoTileDiskCacheQueue* queue)
     : KvGeoTileFetcherImpl(pool, queue) {
-    m_downloadThread = std::thread([this] { m_pool->run(); });
     m_diskCacheThread = std::thread([this] { m_queue->run(); });
 }
 
 KvGeoTileFetcherThreads::~KvGeoTileFetcherThreads() {
     m_pool->stop();
     m_queue->stop();
-    if (m_downloadThread.joinable()) m_downloadThread.join();
     if (m_diskCacheThread.joinable()) m_diskCacheThread.join();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The tile fetcher: turns fetch tasks (tile key, URL, completion) into decoded tile images. A
-// tile the disk cache holds is read on the disk-cache worker, any other is downloaded by the
-// transfer pool on the download worker. Either worker hands the bytes on to the fetcher's
+// tile the disk cache holds is read on the disk-cache worker, any other is downloaded through
+// the transfer pool on the process's download worker. Either worker hands the bytes on to the fetcher's
 // decoders, where they are classified, decoded, cached (or removed from the cache) and handed
 // to the task's completion.
 
@@ -85,8 +85,9 @@ class KvGeoTileFetcherImpl : public KvGeoTileFetcher {
 public:
     // Takes ownership of both.
     KvGeoTileFetcherImpl(KvGeoHTTPTransferPool* pool, KvGeoTileDiskCacheQueue* queue);
-    // Only after both workers have ended: queued requests, bodies not yet decoded and pending
-    // tasks are dropped; a decode already running finishes first.
+    // Only after the disk-cache worker has ended and the pool has stopped: queued requests,
+    // bodies not yet decoded and pending tasks are dropped; a decode already running finishes
+    // first.
     ~KvGeoTileFetcherImpl() override;
 
     std::vector<int64_t> addTasks(const std::vector<Task>& tasks) override;
@@ -113,16 +114,16 @@ private:
     std::unique_ptr<KvGeoTileDecodePool> m_decoders;
 };
 
-// The fetcher with its two worker threads: started in the constructor, joined in the destructor.
+// The fetcher with its disk-cache thread, started in the constructor; its downloads go through
+// the process's download worker.
 class KvGeoTileFetcherThreads : public KvGeoTileFetcherImpl {
 public:
     KvGeoTileFetcherThreads(KvGeoHTTPTransferPool* pool, KvGeoTileDiskCacheQueue* queue);
-    // Stops both workers and waits for them; a transfer that has already finished may still
-    // complete while the download thread winds down.
+    // Stops the pool (once it returns none of its completions runs) and the disk-cache worker,
+    // and waits for the latter.
     ~KvGeoTileFetcherThreads() override;
 
 private:
-    std::thread m_downloadThread;
     std::thread m_diskCacheThread;
 };
 

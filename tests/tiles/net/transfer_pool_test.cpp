@@ -49,12 +49,10 @@ class TransferPoolTest : public tilepipeline::TileEngineTest {
 protected:
     void start(const KvGeoHTTPTransferLimits& limits = {}) {
         m_pool = std::make_unique<KvGeoHTTPTransferPool>(limits);
-        m_worker = std::thread([this] { m_pool->run(); });
     }
     void finish() {
         if (!m_pool) return;
         m_pool->stop();
-        m_worker.join();
         m_pool.reset();
     }
     void TearDown() override {
@@ -73,7 +71,6 @@ protected:
     Outcomes m_outcomes;
     testsupport::HttpsTestServer m_server;
     std::unique_ptr<KvGeoHTTPTransferPool> m_pool;
-    std::thread m_worker;
 };
 
 TEST_F(TransferPoolTest, FortyOfFortyFiveStartLowestIdsFirstAndCancelledOnesNeverComplete) {
@@ -197,7 +194,7 @@ TEST_F(TransferPoolTest, StopDuringASlowDownloadEndsTheWorkerWithoutCompletion) 
     request(1, server.url("/slow"));
     ASSERT_TRUE(waitUntil([&] { return server.hits("/slow") == 1; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    // The join can only return this early because stop ended the transfer loop.
+    // Stop can only return this early because the worker let go of the transfer.
     finish();
     EXPECT_EQ(server.answered(), 0) << "the server was still sending";
     EXPECT_EQ(m_outcomes.total(), 0u);
@@ -337,6 +334,46 @@ TEST_F(TransferPoolTest, ANewPoolReusesTheConnectionsAnEarlierOneOpenedWithoutNe
         const auto calls = m_outcomes.of(id);
         ASSERT_EQ(calls.size(), 1u) << id;
         EXPECT_EQ(calls[0], std::string(id <= 2 * kTiles ? "tile" : "other") + " /t/" + std::to_string(id)) << id;
+    }
+}
+
+TEST_F(TransferPoolTest, TwoPoolsAtOnceKeepTheirOwnIdsAndStoppingOneLeavesTheOtherRunning) {
+    m_server.setHandler([this](const testsupport::SeenRequest& r) {
+        if (r.path.rfind("/held/", 0) == 0) m_gate.pass();
+        return tilepipeline::answer(200, "tile " + r.path);
+    });
+    auto first = std::make_unique<KvGeoHTTPTransferPool>();
+    KvGeoHTTPTransferPool second;
+    Outcomes ofFirst, ofSecond;
+    // The same ids in both pools: each pool's completions get its own answers.
+    auto request = [&](KvGeoHTTPTransferPool& pool, Outcomes& outcomes, int64_t id, const std::string& path) {
+        pool.enqueue({{id, KvGeoHTTPTransferRequest{m_server.url(path), outcomes.recorder(id), 0}}});
+    };
+    for (int64_t id = 1; id <= 8; ++id) {
+        request(*first, ofFirst, id, "/t/first/" + std::to_string(id));
+        request(second, ofSecond, id, "/t/second/" + std::to_string(id));
+    }
+    ASSERT_TRUE(waitUntil([&] { return ofFirst.total() == 8 && ofSecond.total() == 8; }));
+    for (int64_t id = 1; id <= 8; ++id) {
+        EXPECT_EQ(ofFirst.of(id), (std::vector<std::optional<std::string>>{"tile /t/first/" + std::to_string(id)}));
+        EXPECT_EQ(ofSecond.of(id), (std::vector<std::optional<std::string>>{"tile /t/second/" + std::to_string(id)}));
+    }
+
+    // The first pool's transfers are held by the server while the second pool's pass them by.
+    for (int64_t id = 11; id <= 14; ++id) request(*first, ofFirst, id, "/held/" + std::to_string(id));
+    ASSERT_TRUE(waitUntil([&] { return m_gate.arrived() == 4; }));
+    for (int64_t id = 11; id <= 14; ++id) request(second, ofSecond, id, "/t/second/" + std::to_string(id));
+    ASSERT_TRUE(waitUntil([&] { return ofSecond.total() == 12; }));
+    // Gone with its transfers still running: nothing of it completes, then or later.
+    first.reset();
+    for (int64_t id = 21; id <= 28; ++id) request(second, ofSecond, id, "/t/second/" + std::to_string(id));
+    ASSERT_TRUE(waitUntil([&] { return ofSecond.total() == 20; }));
+    m_gate.open();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(ofFirst.total(), 8u);
+    for (int64_t id = 11; id <= 28; ++id) {
+        if (id > 14 && id < 21) continue;
+        EXPECT_EQ(ofSecond.of(id), (std::vector<std::optional<std::string>>{"tile /t/second/" + std::to_string(id)}));
     }
 }
 
