@@ -263,10 +263,12 @@ struct Steps {
 };
 
 // The capture's steps up to the rendering (its own cover, pipeline and download, the disk
-// cache empty), then the rendering alone, each timed.
+// cache empty and no connection open, as for the capture itself), then the rendering alone,
+// each timed.
 Steps captureSteps(const KvArray<KvGePoint3d>& region, KvGeoMapProvider& provider) {
     Steps steps;
     destroyTileDiskCache();
+    KvGeoHTTPTransferPool::closeIdleConnections();
     const auto fetchStart = Clock::now();
     KvDbDatabase* db = kvdbWorkingDatabase();
     KvGeoDefaultTileOwner owner(db);
@@ -331,6 +333,8 @@ void runCaptures(int runs, KvGeoMapProvider& provider, std::vector<CaptureRow>& 
         for (int r = 0; r < runs; ++r) {
             row.curl.push_back(fetchOnly(urls, good));
             destroyTileDiskCache();
+            // From no open connection, as its fetch-only steps start: like for like.
+            KvGeoHTTPTransferPool::closeIdleConnections();
             KvDbGeoMap map(kAerial, kResolutionOptimal, kLevel);
             ::malloc_trim(0);
             const bool reset = bench::resetPeak();
@@ -523,7 +527,7 @@ int main(int argc, char** argv) {
                 handshakesAll == 0 ? "(met)" : "(MISSED)");
     std::printf("provider made (metadata and logo, before the fills): %.3f s\n", median(providerSeconds));
     if (!captureRows.empty()) {
-        std::printf("\ncaptures at level %u, cold disk cache, no delay; fetch-only: the capture's own cover, pipeline "
+        std::printf("\ncaptures at level %u, cold disk cache, no connection open, no delay; fetch-only: the capture's own cover, pipeline "
                     "and download\n\n",
                     kLevel);
         std::printf("| tiles | answer | image | capture s | fetch-only s | ratio | render s | curl s | peak MB | render "
