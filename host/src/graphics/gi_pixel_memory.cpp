@@ -75,17 +75,15 @@ public:
 
     void* take(size_t bytes) {
         const size_t size = roundUp(bytes);
-        void* block = nullptr;
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            auto found = m_released.find(size);
-            if (found != m_released.end() && !found->second.empty()) {
-                block = found->second.back();
-                found->second.pop_back();
-                m_held -= size;
-            }
+        void* block = released(size);
+        if (!block) {
+            // One slab is mapped at a time: threads that run out together then share the one
+            // slab instead of each mapping and populating its own, which would hold the
+            // process's memory map lock, and stall every thread's page faults, for longer.
+            std::lock_guard<std::mutex> mapping(m_mapLock);
+            block = released(size);
+            if (!block) block = fresh(size);
         }
-        if (!block) block = fresh(size);
         if (!block) return nullptr;
         {
             std::lock_guard<std::mutex> guard(m_lock);
@@ -121,6 +119,17 @@ public:
     }
 
 private:
+    // A released array of the size class, or null.
+    void* released(size_t size) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        auto found = m_released.find(size);
+        if (found == m_released.end() || found->second.empty()) return nullptr;
+        void* block = found->second.back();
+        found->second.pop_back();
+        m_held -= size;
+        return block;
+    }
+
     static size_t roundUp(size_t bytes) { return (bytes + pageSize() - 1) & ~(pageSize() - 1); }
     static uintptr_t disguise(void* block) { return ~reinterpret_cast<uintptr_t>(block); }
 
@@ -186,6 +195,8 @@ private:
 #endif
 
     std::mutex m_lock;
+    // Taken before m_lock, never while holding it.
+    std::mutex m_mapLock;
     std::unordered_map<uintptr_t, size_t> m_inUse;
     std::unordered_map<size_t, std::vector<void*>> m_released;
     size_t m_held = 0;
