@@ -128,20 +128,20 @@ void KvGeoHTTPTransfer::setTimeouts(uint32_t timeoutMs, uint32_t stallTimeoutMs)
     curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>((stallTimeoutMs + 999) / 1000));
 }
 
-bool KvGeoHTTPTransfer::prepare(uint64_t client, int64_t id, const KvGeoHTTPTransferRequest& request) {
+bool KvGeoHTTPTransfer::prepare(uint64_t client, int64_t id, KvGeoHTTPTransferRequest& request) {
     if (!isUsable()) return false;
+    if (curl_easy_setopt(m_curl, CURLOPT_URL, request.url.c_str()) != CURLE_OK) return false;
     m_client = client;
     m_id = id;
-    m_request = request;
+    m_request = std::move(request);
     m_stream->reset();
-    if (curl_easy_setopt(m_curl, CURLOPT_URL, request.url.c_str()) != CURLE_OK) return false;
     curl_easy_setopt(m_curl, CURLOPT_PRIVATE, this);
     // Reset on every use: the handle is reused for requests that do not want it.
-    curl_easy_setopt(m_curl, CURLOPT_FRESH_CONNECT, request.freshConnection ? 1L : 0L);
+    curl_easy_setopt(m_curl, CURLOPT_FRESH_CONNECT, m_request.freshConnection ? 1L : 0L);
 
     ProxyAddress proxy;
     KvGeoProxyCache* cache = KvGeoProxyCache::get();
-    if (cache && cache->findProxyForUrl(fromUtf8(request.url), proxy)) {
+    if (cache && cache->findProxyForUrl(fromUtf8(m_request.url), proxy)) {
         applyProxy(m_curl, proxy);
         // Empty unless the cache knows some: a reused handle must not keep an earlier proxy's.
         ProxyCredentials credentials;
@@ -495,13 +495,14 @@ private:
                 }
             }
             if (transfer) transfer->setTimeouts(t.limits.transferTimeoutMs, t.limits.stallTimeoutMs);
-            if (transfer && transfer->prepare(t.client, t.id, t.request) &&
-                curl_multi_add_handle(m_multi, transfer->handle()) == CURLM_OK) {
+            const bool prepared = transfer && transfer->prepare(t.client, t.id, t.request);
+            if (prepared && curl_multi_add_handle(m_multi, transfer->handle()) == CURLM_OK) {
                 m_active[{t.client, t.id}] = std::move(transfer);
                 ++started;
             } else {
+                const KvGeoHTTPTransferRequest request = prepared ? transfer->takeRequest() : std::move(t.request);
                 if (transfer && transfer->isUsable()) m_idle.push_back(std::move(transfer));
-                complete(t.client, t.id, t.request, nullptr);
+                complete(t.client, t.id, request, nullptr);
             }
         }
         return started;

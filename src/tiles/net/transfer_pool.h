@@ -64,7 +64,8 @@ public:
     bool isUsable() const { return m_curl && m_stream && m_stream->getData(); }
     // A reused transfer may have served another pool: its time-outs are set again here.
     void setTimeouts(uint32_t timeoutMs, uint32_t stallTimeoutMs);
-    bool prepare(uint64_t client, int64_t id, const KvGeoHTTPTransferRequest& request);
+    // Takes the request (moves it in) when it answers true; otherwise leaves it as it was.
+    bool prepare(uint64_t client, int64_t id, KvGeoHTTPTransferRequest& request);
     // A stream that an answer grew past its first capacity is given back for a new one, so an
     // idle transfer holds no more than that.
     void shrink();
@@ -73,6 +74,8 @@ public:
     CURL* handle() const { return m_curl; }
     KvGeoMemoryStream* stream() const { return m_stream; }
     const KvGeoHTTPTransferRequest& request() const { return m_request; }
+    // The request given to prepare, moved out.
+    KvGeoHTTPTransferRequest takeRequest() { return std::move(m_request); }
     int64_t id() const { return m_id; }
     // The pool the request came from.
     uint64_t client() const { return m_client; }

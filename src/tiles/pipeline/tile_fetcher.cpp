@@ -9,6 +9,10 @@
 
 namespace {
 
+// A transfer's first block; see giveBack.
+constexpr unsigned kSpareBodyCapacity = 24576;
+constexpr size_t kMaxSpareBodies = 64;
+
 void storeInDiskCache(const KvGeoTileKey& key, const KvGeoMemoryStream& stream) {
     if (KvGeoTileDiskCache* cache = tileDiskCache()) cache->store(key, stream);
 }
@@ -106,12 +110,16 @@ std::vector<int64_t> KvGeoTileFetcherImpl::addTasks(const std::vector<Task>& tas
             if (cache && cache->contains(task.key)) {
                 KvGeoTileDiskCacheRequest request;
                 request.key = task.key;
-                request.completion = [this, id, task](KvGeoMemoryStream* stream) { onDataReady(true, id, task, stream); };
+                request.completion = [this, id, task](KvGeoMemoryStream* stream) mutable {
+                    onDataReady(true, id, std::move(task), stream);
+                };
                 fromDisk.emplace_back(id, std::move(request));
             } else {
                 KvGeoHTTPTransferRequest request;
                 request.url = task.url;
-                request.completion = [this, id, task](KvGeoMemoryStream* stream) { onDataReady(false, id, task, stream); };
+                request.completion = [this, id, task](KvGeoMemoryStream* stream) mutable {
+                    onDataReady(false, id, std::move(task), stream);
+                };
                 fromNetwork.emplace_back(id, std::move(request));
             }
             m_pending.emplace(id, task);
@@ -139,15 +147,39 @@ void KvGeoTileFetcherImpl::cancelTasks(const std::vector<int64_t>& ids) {
 
 void KvGeoTileFetcherImpl::cancelTask(int64_t id) { cancelTasks({id}); }
 
-void KvGeoTileFetcherImpl::onDataReady(bool fromCache, int64_t id, const Task& task, KvGeoMemoryStream* stream) {
-    // The bytes change hands without a copy; the stream keeps an empty block of the same size,
-    // as a transfer that is used again wants.
+std::shared_ptr<KvGeoMemoryStream> KvGeoTileFetcherImpl::takeBody(unsigned capacity) {
+    {
+        std::lock_guard<std::mutex> guard(m_spareLock);
+        if (!m_spareBodies.empty()) {
+            std::shared_ptr<KvGeoMemoryStream> body = std::move(m_spareBodies.back());
+            m_spareBodies.pop_back();
+            return body;
+        }
+    }
+    return std::make_shared<KvGeoMemoryStream>(capacity);
+}
+
+void KvGeoTileFetcherImpl::giveBack(std::shared_ptr<KvGeoMemoryStream> body) {
+    // Only a block of a transfer's usual size, and only as many as transfers can be running and
+    // decoders can hold: an answer that grew its block, or a burst, is not kept.
+    if (!body || body.use_count() != 1 || !body->getData() || body->getCapacity() > kSpareBodyCapacity) return;
+    body->reset();
+    std::lock_guard<std::mutex> guard(m_spareLock);
+    if (m_spareBodies.size() < kMaxSpareBodies) m_spareBodies.push_back(std::move(body));
+}
+
+void KvGeoTileFetcherImpl::onDataReady(bool fromCache, int64_t id, Task task, KvGeoMemoryStream* stream) {
+    // The bytes change hands without a copy; the stream keeps an empty block in exchange, as a
+    // transfer that is used again wants.
     std::shared_ptr<KvGeoMemoryStream> body;
     if (stream) {
-        body = std::make_shared<KvGeoMemoryStream>(fromCache ? 0u : stream->getCapacity());
+        body = fromCache ? std::make_shared<KvGeoMemoryStream>(0u) : takeBody(stream->getCapacity());
         body->swap(*stream);
     }
-    m_decoders->post([this, fromCache, id, task, body] { processData(fromCache, id, task, body.get()); });
+    m_decoders->post([this, fromCache, id, task = std::move(task), body = std::move(body)]() mutable {
+        processData(fromCache, id, task, body.get());
+        if (!fromCache) giveBack(std::move(body));
+    });
 }
 
 void KvGeoTileFetcherImpl::processData(bool fromCache, int64_t id, const Task& task, const KvGeoMemoryStream* stream) {
@@ -187,7 +219,9 @@ void KvGeoTileFetcherImpl::fetchFromNetwork(int64_t id, const Task& task) {
     // A cancel that comes in between leaves a download nobody is told of (finishTask drops it).
     KvGeoHTTPTransferRequest request;
     request.url = task.url;
-    request.completion = [this, id, task](KvGeoMemoryStream* stream) { onDataReady(false, id, task, stream); };
+    request.completion = [this, id, task](KvGeoMemoryStream* stream) mutable {
+        onDataReady(false, id, std::move(task), stream);
+    };
     m_pool->enqueue({{id, std::move(request)}});
 }
 

@@ -101,16 +101,23 @@ protected:
 
 private:
     // On the worker that has the bytes (null: none): takes them and posts their decoding.
-    void onDataReady(bool fromCache, int64_t id, const Task& task, KvGeoMemoryStream* stream);
+    void onDataReady(bool fromCache, int64_t id, Task task, KvGeoMemoryStream* stream);
     // On a decoder.
     void processData(bool fromCache, int64_t id, const Task& task, const KvGeoMemoryStream* stream);
     void finishTask(int64_t id, const Task& task, TaskResult& result);
     // A cached copy that cannot be used: the task goes to the network instead of failing.
     void fetchFromNetwork(int64_t id, const Task& task);
 
+    // A body block for a network answer, one that a decoded tile gave back if any.
+    std::shared_ptr<KvGeoMemoryStream> takeBody(unsigned capacity);
+    void giveBack(std::shared_ptr<KvGeoMemoryStream> body);
+
     std::map<int64_t, Task> m_pending;
     int64_t m_nextId = 1;
     std::mutex m_lock;
+    // Blocks of bodies already decoded, for the next answers: a tile then costs no new block.
+    std::vector<std::shared_ptr<KvGeoMemoryStream>> m_spareBodies;
+    std::mutex m_spareLock;
     std::unique_ptr<KvGeoTileDecodePool> m_decoders;
 };
 
