@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "draxel/image_services.h"
+#include "cairo_pixels.h"
 #include "renderer.h"
 
 namespace draxel_host {
@@ -44,12 +45,10 @@ void unpremultiply(KvGiPixelBGRA32* pixels, size_t count) {
         }
         for (size_t k = i; k < std::min(i + 2, count); ++k) {
             KvGiPixelBGRA32& p = pixels[k];
-            const uint32_t a = p.a;
-            if (a == 0 || a == 255) continue;
-            auto undo = [a](uint8_t c) { return uint8_t(std::min<uint32_t>(255, (uint32_t(c) * 255 + a / 2) / a)); };
-            p.r = undo(p.r);
-            p.g = undo(p.g);
-            p.b = undo(p.b);
+            if (p.a == 0 || p.a == 255) continue;
+            uint32_t word;
+            std::memcpy(&word, &p, sizeof word);
+            p = straightPixel(word);
         }
     }
 }

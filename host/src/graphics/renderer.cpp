@@ -18,6 +18,7 @@
 #include "draxel/sortents.h"
 #include "draxel/viewport.h"
 #include "draxel/vp_ui_element.h"
+#include "cairo_pixels.h"
 #include "graphics_state.h"
 #include "runtime_state.h"
 #include "text_font.h"
@@ -148,8 +149,7 @@ cairo_surface_t* imageSurface(const KvGiImageBGRA32& image, KvGiImageTransparenc
             uint32_t a = 255;
             if (transparency == kKvGiTransparency8Bit) a = p.a;
             if (transparency == kKvGiTransparency1Bit) a = p.a >= 128 ? 255 : 0;
-            auto mul = [a](uint32_t c) { return (c * a + 127) / 255; };
-            row[x] = (a << 24) | (mul(p.r) << 16) | (mul(p.g) << 8) | mul(p.b);
+            row[x] = premultipliedWord(p, a);
         }
     }
     cairo_surface_mark_dirty(s);
@@ -1072,15 +1072,8 @@ bool pictureOf(cairo_surface_t* s, Picture& picture) {
     for (int y = 0; y < h; ++y) {
         auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * stride);
         for (int x = 0; x < w; ++x) {
-            uint32_t v = row[x];
-            uint32_t a = alpha ? v >> 24 : 255;
-            KvGiPixelBGRA32& p = picture.pixels[size_t(y) * w + x];
-            p.a = uint8_t(a);
-            if (a == 0) continue;
-            auto div = [a](uint32_t c) { return uint8_t(std::min<uint32_t>(255, (c * 255 + a / 2) / a)); };
-            p.r = div((v >> 16) & 0xFF);
-            p.g = div((v >> 8) & 0xFF);
-            p.b = div(v & 0xFF);
+            // An RGB24 word's top byte means nothing: the pixel is opaque.
+            picture.pixels[size_t(y) * w + x] = straightPixel(alpha ? row[x] : row[x] | 0xFF000000u);
         }
     }
     return true;

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "draxel/text.h"
+
+#include "cairo_pixels.h"
 #include "runtime_state.h"
 #include "text_font.h"
 
@@ -118,30 +120,12 @@ namespace {
 void premultiply(const KvGiImageBGRA32& image, std::vector<uint32_t>& out) {
     size_t n = size_t(image.width) * image.height;
     out.resize(n);
-    for (size_t i = 0; i < n; ++i) {
-        const KvGiPixelBGRA32& p = image.pixels[i];
-        uint32_t a = p.a;
-        auto mul = [a](uint32_t c) { return (c * a + 127) / 255; };
-        out[i] = (a << 24) | (mul(p.r) << 16) | (mul(p.g) << 8) | mul(p.b);
-    }
+    for (size_t i = 0; i < n; ++i) out[i] = premultipliedWord(image.pixels[i]);
 }
 
 void unpremultiply(const std::vector<uint32_t>& in, const KvGiImageBGRA32& image) {
     size_t n = size_t(image.width) * image.height;
-    for (size_t i = 0; i < n; ++i) {
-        uint32_t v = in[i];
-        uint32_t a = v >> 24;
-        KvGiPixelBGRA32& p = image.pixels[i];
-        p.a = static_cast<uint8_t>(a);
-        if (a == 0) {
-            p.r = p.g = p.b = 0;
-            continue;
-        }
-        auto div = [a](uint32_t c) { return static_cast<uint8_t>(std::min<uint32_t>(255, (c * 255 + a / 2) / a)); };
-        p.r = div((v >> 16) & 0xFF);
-        p.g = div((v >> 8) & 0xFF);
-        p.b = div(v & 0xFF);
-    }
+    for (size_t i = 0; i < n; ++i) image.pixels[i] = straightPixel(in[i]);
 }
 
 }  // namespace

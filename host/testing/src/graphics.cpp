@@ -7,6 +7,7 @@
 
 #include "draxel/sysvars.h"
 #include "draxel_testing/graphics.h"
+#include "cairo_pixels.h"
 #include "graphics_state.h"
 #include "renderer.h"
 #include "sysvars_internal.h"
@@ -137,10 +138,7 @@ bool writePng(const Picture& picture, const std::string& path, std::string* erro
     for (int y = 0; y < picture.height; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(data + size_t(y) * stride);
         for (int x = 0; x < picture.width; ++x) {
-            const KvGiPixelBGRA32& p = picture.at(x, y);
-            uint32_t a = p.a;
-            auto mul = [a](uint32_t c) { return (c * a + 127) / 255; };
-            row[x] = (a << 24) | (mul(p.r) << 16) | (mul(p.g) << 8) | mul(p.b);
+            row[x] = draxel_host::premultipliedWord(picture.at(x, y));
         }
     }
     cairo_surface_mark_dirty(s);

@@ -16,13 +16,9 @@
 
 namespace {
 
-constexpr unsigned kStreamCapacity = 24576;
 constexpr curl_off_t kMaxReceiveBytesPerSecond = 262144;
 constexpr long kReceiveBufferBytes = 4096;
 
-// Only a success or "no such tile" says something about the tile. Anything else (a server error,
-// a rate limit, a refusal, a redirect the pool does not follow) is passing, and its body must not
-// be taken, and cached, as the tile's content.
 std::atomic<uint64_t> g_connectionsOpened{0};
 
 // The TLS session and name caches of the worker's transfers, kept apart from its multi handle so
@@ -74,6 +70,9 @@ void countConnections(CURL* handle) {
         g_connectionsOpened.fetch_add(uint64_t(connects), std::memory_order_relaxed);
 }
 
+// Only a success or "no such tile" says something about the tile. Anything else (a server error,
+// a rate limit, a refusal, a redirect the pool does not follow) is passing, and its body must not
+// be taken, and cached, as the tile's content.
 bool isTileAnswer(long status) { return (status >= 200 && status <= 299) || status == 404; }
 
 // A kept-alive connection that the service closed while it lay in the cache fails the next
@@ -93,7 +92,7 @@ bool diedOnReusedConnection(CURL* handle, CURLcode result) {
 
 KvGeoHTTPTransfer::KvGeoHTTPTransfer(uint32_t timeoutMs, uint32_t stallTimeoutMs) {
     m_curl = curl_easy_init();
-    m_stream = new (std::nothrow) KvGeoMemoryStream(kStreamCapacity);
+    m_stream = new (std::nothrow) KvGeoMemoryStream(kFirstBlockBytes);
     if (!m_curl) return;
     if (!applyTransferSafety(m_curl)) {
         // Unusable: every request given to it fails instead of going out unchecked.
@@ -169,8 +168,8 @@ size_t KvGeoHTTPTransfer::writeCallback(char* bytes, size_t size, size_t count, 
 }
 
 void KvGeoHTTPTransfer::shrink() {
-    if (!m_stream || m_stream->getCapacity() <= kStreamCapacity) return;
-    auto* fresh = new (std::nothrow) KvGeoMemoryStream(kStreamCapacity);
+    if (!m_stream || m_stream->getCapacity() <= kFirstBlockBytes) return;
+    auto* fresh = new (std::nothrow) KvGeoMemoryStream(kFirstBlockBytes);
     if (!fresh) return;
     delete m_stream;
     m_stream = fresh;

@@ -56,6 +56,10 @@ struct KvGeoHTTPTransferLimits {
 // One reusable transfer: an easy handle and its response stream.
 class KvGeoHTTPTransfer {
 public:
+    // The response block a transfer starts with, and goes back to after a larger answer: room
+    // for a usual tile.
+    static constexpr unsigned kFirstBlockBytes = 24576;
+
     KvGeoHTTPTransfer(uint32_t timeoutMs, uint32_t stallTimeoutMs);
     ~KvGeoHTTPTransfer();
     KvGeoHTTPTransfer(const KvGeoHTTPTransfer&) = delete;

@@ -10,7 +10,7 @@
 namespace {
 
 // A transfer's first block; see giveBack.
-constexpr unsigned kSpareBodyCapacity = 24576;
+constexpr unsigned kSpareBodyCapacity = KvGeoHTTPTransfer::kFirstBlockBytes;
 constexpr size_t kMaxSpareBodies = 64;
 
 void storeInDiskCache(const KvGeoTileKey& key, const KvGeoMemoryStream& stream) {
