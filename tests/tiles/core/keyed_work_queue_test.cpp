@@ -1,5 +1,5 @@
-// The workers' keyed queue: lowest id first, a queued id replaced, cancels of ids no longer
-// queued handed back, and a worker woken by work, by stop and by its idle time.
+// The disk-cache worker's keyed queue: lowest id first, a queued id replaced, a cancelled one
+// dropped, and a worker woken by work and by stop.
 
 #include <gtest/gtest.h>
 
@@ -15,13 +15,11 @@ namespace {
 
 using Queue = KvGeoKeyedWorkQueue<std::string>;
 
-TEST(KeyedWorkQueue, TakesLowestIdFirstReplacesQueuedIdsAndHandsBackCancelsItCannotDrop) {
+TEST(KeyedWorkQueue, TakesLowestIdFirstReplacesQueuedIdsAndDropsCancelledOnes) {
     Queue queue;
     queue.enqueue({{5, "five"}, {2, "two"}, {9, "nine"}});
     queue.enqueue({{5, "five again"}});
-    std::vector<int64_t> notQueued;
-    queue.cancel({9, 7}, [&](int64_t id) { notQueued.push_back(id); });
-    EXPECT_EQ(notQueued, std::vector<int64_t>{7});
+    queue.cancel({9, 7});
 
     std::vector<std::pair<int64_t, std::string>> taken;
     int64_t id = 0;
@@ -29,13 +27,16 @@ TEST(KeyedWorkQueue, TakesLowestIdFirstReplacesQueuedIdsAndHandsBackCancelsItCan
     ASSERT_TRUE(queue.next(id, request));
     taken.emplace_back(id, request);
     queue.enqueue({{1, "one"}, {3, "three"}});
-    queue.takeWhile([&] { return taken.size() < 3; }, [&](int64_t i, std::string r) { taken.emplace_back(i, r); });
-    const std::vector<std::pair<int64_t, std::string>> expected{{2, "two"}, {1, "one"}, {3, "three"}};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(queue.next(id, request));
+        taken.emplace_back(id, request);
+    }
+    const std::vector<std::pair<int64_t, std::string>> expected{
+        {2, "two"}, {1, "one"}, {3, "three"}, {5, "five again"}};
     EXPECT_EQ(taken, expected);
-    const auto rest = queue.takeAll();
-    ASSERT_EQ(rest.size(), 1u);
-    EXPECT_EQ(rest.at(5), "five again");
-    EXPECT_TRUE(queue.takeAll().empty());
+    // Nothing left: a worker would wait, and stop ends the wait.
+    queue.stop();
+    EXPECT_FALSE(queue.next(id, request));
 }
 
 TEST(KeyedWorkQueue, AWaitingWorkerWakesForWorkAndForStop) {
@@ -53,20 +54,6 @@ TEST(KeyedWorkQueue, AWaitingWorkerWakesForWorkAndForStop) {
     worker.join();
     EXPECT_TRUE(queue.stopped());
     EXPECT_EQ(done.load(), 1);
-
-    Queue idle;
-    std::atomic<int> idled{0};
-    std::atomic<bool> woke{false};
-    std::thread waiter([&] {
-        woke = idle.waitForWork(1, [&] {
-            if (++idled == 3) idle.enqueue({{4, "work"}});
-        });
-    });
-    waiter.join();
-    EXPECT_TRUE(woke) << "work came";
-    EXPECT_EQ(idled.load(), 3);
-    idle.stop();
-    EXPECT_FALSE(idle.waitForWork(1, [] {})) << "stopped, with work queued";
 }
 
 }  // namespace
